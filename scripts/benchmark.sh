@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmark in Release and runs it; extra arguments go to Google Benchmark.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/release"
+
+"$root/scripts/install-deps.sh"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENFIELD_BUILD_TESTS=OFF
+cmake --build "$build" --target quenfield_benchmark
+"$build/benchmarks/quenfield_benchmark" "$@"

@@ -1,0 +1,163 @@
+// Loads the built Quenfield.vst3 the way a host does and checks what a host sees and hears.
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/QuenfieldAudioProcessor.h"
+#include "../processor/ProcessorTestHelpers.h"
+
+#ifndef QUENFIELD_VST3_PATH
+ #error "QUENFIELD_VST3_PATH must name the built bundle"
+#endif
+
+using namespace testhelpers;
+
+namespace
+{
+struct HostedPlugin : testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, QUENFIELD_VST3_PATH);
+        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << QUENFIELD_VST3_PATH;
+        description = *found[0];
+    }
+
+    void SetUp() override
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    static juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+juce::PluginDescription HostedPlugin::description;
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+} // namespace
+
+TEST_F (HostedPlugin, IdentityAsTheHostReadsIt)
+{
+    EXPECT_EQ (description.name, "Quenfield");
+    EXPECT_EQ (description.descriptiveName, "Quenfield");
+    EXPECT_EQ (description.manufacturerName, "Marrowgate");
+    EXPECT_EQ (description.category, "Fx");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+    EXPECT_FALSE (description.isInstrument);
+
+    EXPECT_EQ (instance->getName(), "Quenfield");
+    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 1.5);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+    // A single program is not published as a VST3 program list.
+    EXPECT_EQ (instance->getNumPrograms(), 0);
+}
+
+TEST_F (HostedPlugin, TwentyFiveParametersWithTheirDefaultsPlusTheWrappersBypass)
+{
+    QuenfieldAudioProcessor reference;
+    const auto& expected = reference.getParameters();
+    const auto& hosted = instance->getParameters();
+
+    ASSERT_EQ (expected.size(), 25);
+    ASSERT_EQ (hosted.size(), 26);
+
+    for (int i = 0; i < 25; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (hosted[i]->getName (100), expected[i]->getName (100));
+        EXPECT_NEAR (hosted[i]->getDefaultValue(), expected[i]->getDefaultValue(), 1e-6f);
+        EXPECT_NEAR (hosted[i]->getValue(), expected[i]->getDefaultValue(), 1e-6f);
+        EXPECT_TRUE (hosted[i]->isAutomatable());
+    }
+
+    EXPECT_EQ (instance->getBypassParameter(), hosted[25]);
+}
+
+TEST_F (HostedPlugin, AcceptsMatchingMonoOrStereoAndRefusesTheRest)
+{
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (S::stereo(), S::stereo())));
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (S::mono(), S::mono())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (S::mono(), S::stereo())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (S::stereo(), S::mono())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (S::create5point1(), S::create5point1())));
+}
+
+TEST_F (HostedPlugin, ProcessesAudioExactlyAsTheChainDoes)
+{
+    // The same code in-process is the reference for what the chain makes of a voice-like signal.
+    QuenfieldAudioProcessor reference;
+    const std::pair<const char*, float> settings[] = {
+        { "compThresh", -30.0f }, { "compMakeup", 6.0f }, { "satDrive", 6.0f }, { "satMix", 40.0f },
+        { "width", 160.0f }, { "reverbMix", 30.0f },
+    };
+
+    for (const auto& [id, value] : settings)
+    {
+        setParam (reference, id, value);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (reference.apvts.getParameter (id));
+        instance->getParameters()[reference.getParameters().indexOf (ranged)]->setValueNotifyingHost (ranged->getValue());
+    }
+
+    instance->setPlayConfigDetails (2, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+    reference.prepareToPlay (48000.0, 512);
+
+    juce::MidiBuffer midi;
+    double outputEnergy = 0.0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        auto hosted = makeSine (2, 512, 48000.0, 220.0, 0.5f, block * 512);
+        hosted.applyGain (1, 0, 512, 0.5f);
+        auto direct = hosted;
+
+        instance->processBlock (hosted, midi);
+        reference.processBlock (direct, midi);
+
+        ASSERT_TRUE (allFinite (hosted));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_NEAR (hosted.getSample (ch, i), direct.getSample (ch, i), 1e-5f) << block << ":" << ch << ":" << i;
+
+        outputEnergy += hosted.getRMSLevel (0, 0, 512);
+    }
+
+    EXPECT_GT (outputEnergy, 1.0);
+    instance->releaseResources();
+}
+
+TEST_F (HostedPlugin, StateSurvivesARoundTripThroughANewInstance)
+{
+    auto& params = instance->getParameters();
+    params[0]->setValueNotifyingHost (0.75f);  // input gain
+    params[21]->setValueNotifyingHost (0.25f); // width
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 25; ++i)
+        EXPECT_NEAR (second->getParameters()[i]->getValue(), params[i]->getValue(), 1e-6f) << i;
+}

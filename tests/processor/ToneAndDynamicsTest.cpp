@@ -1,0 +1,190 @@
+// The tone equaliser's coefficient updates and the compressor's settings.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestAccess.h"
+#include "ProcessorTestHelpers.h"
+
+using namespace testhelpers;
+using Access = QuenfieldProcessorTestAccess;
+
+namespace
+{
+std::vector<float> coefficientsOf (juce::dsp::IIR::Filter<float>& filter)
+{
+    auto& array = filter.coefficients->coefficients;
+    return { array.begin(), array.end() };
+}
+
+std::array<std::vector<float>, 7> snapshot (QuenfieldAudioProcessor& p)
+{
+    std::array<std::vector<float>, 7> result;
+    auto pairs = Access::filterPairs (p);
+
+    for (size_t i = 0; i < pairs.size(); ++i)
+        result[i] = coefficientsOf ((*pairs[i])[0]);
+
+    return result;
+}
+
+void processSilence (QuenfieldAudioProcessor& p, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, 256);
+    buffer.clear();
+    process (p, buffer);
+}
+
+// A second-order section is stable when both poles lie inside the unit circle.
+bool isStable (const std::vector<float>& c)
+{
+    if (c.size() != 5)
+        return false;
+
+    const float a1 = c[3], a2 = c[4];
+    return std::abs (a2) < 1.0f && std::abs (a1) < 1.0f + a2;
+}
+} // namespace
+
+TEST (ToneEqualiser, BothChannelsShareOneCoefficientSetPerPair)
+{
+    QuenfieldAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+
+    for (auto* pair : Access::filterPairs (p))
+        EXPECT_EQ ((*pair)[0].coefficients.get(), (*pair)[1].coefficients.get());
+}
+
+TEST (ToneEqualiser, MovingOneBandRecomputesOnlyThatBand)
+{
+    QuenfieldAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto before = snapshot (p);
+
+    setParam (p, "midGain", 6.0f);
+    processSilence (p);
+    const auto after = snapshot (p);
+
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (before[i] != after[i], i == 3) << "pair " << i;
+
+    // The recomputed band is exactly what the framework's design gives.
+    const auto design = juce::dsp::IIR::Coefficients<float>::makePeakFilter (48000.0, 2500.0f, 0.9f,
+                                                                              juce::Decibels::decibelsToGain (6.0f));
+    EXPECT_EQ (after[3], coefficientsOf (*std::make_unique<juce::dsp::IIR::Filter<float>> (design)));
+}
+
+TEST (ToneEqualiser, NewSampleRateRecomputesEveryPair)
+{
+    QuenfieldAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    const auto at48 = snapshot (p);
+    p.prepareToPlay (96000.0, 256);
+    const auto at96 = snapshot (p);
+
+    for (size_t i = 0; i < at48.size(); ++i)
+        EXPECT_NE (at48[i], at96[i]) << "pair " << i;
+}
+
+TEST (ToneEqualiser, BypassedSectionFollowsParametersAndKeepsItsState)
+{
+    // Processor a runs the tone section over blocks 1 and 3; b also sees block 2 while bypassed.
+    QuenfieldAudioProcessor a, b;
+
+    for (auto* p : { &a, &b })
+    {
+        bypassSections (*p, false, true, true, true);
+        setParams (*p, { { "hpfFreq", 200.0f }, { "lowGain", 9.0f } });
+        p->prepareToPlay (48000.0, 512);
+        settle (*p);
+    }
+
+    auto block1a = makeSine (2, 512, 48000.0, 150.0, 0.5f), block1b = block1a;
+    process (a, block1a);
+    process (b, block1b);
+
+    setParam (b, "toneBypass", 1.0f);
+    setParam (b, "midGain", -6.0f);
+    auto block2 = makeSine (2, 512, 48000.0, 3000.0, 0.5f, 512);
+    process (b, block2);
+    EXPECT_EQ (snapshot (a)[3] == snapshot (b)[3], false); // the coefficients followed while bypassed
+
+    setParam (b, "toneBypass", 0.0f);
+    setParam (a, "midGain", -6.0f);
+    auto block3a = makeSine (2, 512, 48000.0, 150.0, 0.5f, 1024), block3b = block3a;
+    process (a, block3a);
+    process (b, block3b);
+
+    EXPECT_TRUE (identical (block3a, block3b));
+}
+
+TEST (ToneEqualiser, StaysStableAndFiniteAtLowAndHighSampleRates)
+{
+    // Corners at and beyond half the sample rate must not blow the filters up.
+    for (double rate : { 8000.0, 22050.0, 44100.0, 192000.0 })
+        for (int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channel(s)");
+            QuenfieldAudioProcessor p;
+            setParams (p, { { "hpfFreq", 500.0f }, { "lpfFreq", 20000.0f }, { "airGain", 18.0f },
+                            { "highGain", 18.0f }, { "deEssFreq", 10000.0f }, { "deEssAmount", 100.0f } });
+            p.prepareToPlay (rate, 480);
+
+            for (const auto& c : snapshot (p))
+                EXPECT_TRUE (isStable (c));
+
+            float loudest = 0.0f;
+
+            for (int block = 0; block < 40; ++block)
+            {
+                auto buffer = makeSine (channels, 480, rate, rate * 0.37, 0.9f, block * 480);
+                process (p, buffer);
+                ASSERT_TRUE (allFinite (buffer));
+                loudest = juce::jmax (loudest, buffer.getMagnitude (0, 480));
+            }
+
+            EXPECT_LT (loudest, 60.0f);
+        }
+}
+
+TEST (Compressor, RatioOneAndSignalsBelowThresholdPassUnchanged)
+{
+    for (const auto& [threshold, ratio, amplitude] : { std::tuple { -40.0f, 1.0f, 0.9f },
+                                                       std::tuple { -6.0f, 20.0f, 0.25f },
+                                                       std::tuple { 0.0f, 20.0f, 0.99f } })
+    {
+        QuenfieldAudioProcessor p;
+        bypassSections (p, true, false, true, true);
+        setParams (p, { { "compThresh", threshold }, { "compRatio", ratio } });
+        p.prepareToPlay (48000.0, 512);
+        settle (p);
+
+        auto buffer = makeSine (2, 4096, 48000.0, 200.0, amplitude);
+        const auto input = buffer;
+        process (p, buffer);
+
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_FLOAT_EQ (buffer.getSample (0, i), input.getSample (0, i)) << threshold << " dB, " << i;
+    }
+}
+
+TEST (Compressor, LoudSignalIsReducedByItsOwnChannelsDetector)
+{
+    QuenfieldAudioProcessor p;
+    bypassSections (p, true, false, true, true);
+    setParams (p, { { "compThresh", -20.0f }, { "compRatio", 4.0f }, { "compAttack", 1.0f } });
+    p.prepareToPlay (48000.0, 4800);
+    settle (p);
+
+    // Left loud, right quiet: no stereo linking, so the right channel is untouched.
+    auto buffer = makeSine (2, 4800, 48000.0, 200.0, 0.05f);
+    buffer.applyGain (0, 0, 4800, 20.0f);
+    const auto input = buffer;
+    process (p, buffer);
+
+    // Steady state: about 20 dB over the threshold at 4:1 leaves about 15 dB of reduction.
+    const float reductionDb = juce::Decibels::gainToDecibels (buffer.getMagnitude (0, 2400, 2400)
+                                                              / input.getMagnitude (0, 2400, 2400));
+    EXPECT_NEAR (reductionDb, -15.0f, 1.0f);
+
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_FLOAT_EQ (buffer.getSample (1, i), input.getSample (1, i));
+}
