@@ -16,8 +16,8 @@ using Settings = std::vector<std::pair<const char*, float>>;
 const Settings wide {
     { "hpfFreq", 85 }, { "lpfFreq", 19000 }, { "lowGain", -0.5f }, { "midGain", 0.8f }, { "highGain", 1.5f },
     { "airGain", 2 }, { "compThresh", -20 }, { "compRatio", 3.2f }, { "compAttack", 10 }, { "compRelease", 80 },
-    { "compMakeup", 3 }, { "deEssFreq", 6500 }, { "deEssAmount", 22 }, { "satDrive", 2 }, { "satMix", 12 },
-    { "width", 165 }, { "reverbSize", 45 }, { "reverbDamping", 35 }, { "reverbMix", 20 },
+    { "compMakeup", 3 }, { "deEssFreq", 6500 }, { "deEssAmount", 22 }, { "satDrive", 4 }, { "satMix", 18 },
+    { "width", 140 }, { "reverbSize", 20 }, { "reverbDamping", 36 }, { "reverbMix", 10 },
 };
 
 Settings onlySection (const char* keep, Settings extra = {})

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "XErrorHandler.h"
+
 namespace
 {
 class AssertionToFailure : public juce::Logger
@@ -21,6 +23,7 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
 
     juce::ScopedJuceInitialiser_GUI juce;
+    installTolerantXErrorHandler();
     AssertionToFailure logger;
     juce::Logger::setCurrentLogger (&logger);
 

@@ -161,3 +161,24 @@ TEST_F (HostedPlugin, StateSurvivesARoundTripThroughANewInstance)
     for (int i = 0; i < 25; ++i)
         EXPECT_NEAR (second->getParameters()[i]->getValue(), params[i]->getValue(), 1e-6f) << i;
 }
+
+TEST_F (HostedPlugin, EditorOpensInAWindowAndCloses)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    EXPECT_TRUE (editor->isOnDesktop());
+    EXPECT_GE (editor->getWidth(), 400);
+    EXPECT_EQ (editor->getWidth(), editor->getHeight() * 2);
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}

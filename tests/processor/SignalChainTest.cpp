@@ -58,22 +58,28 @@ TEST_F (PreparedProcessor, BypassingTheCompressorDropsItsMakeupInTheSameBlock)
     EXPECT_NEAR (after.getSample (0, 2047), 0.1f, 1e-6f);
 }
 
-TEST_F (PreparedProcessor, ReverbStageLiftsTheDrySignalBySixDecibelsAtMixZero)
+TEST (SpaceStage, ReverbLiftsTheDrySignalBySixDecibelsAtMixZeroInMonoAndStereo)
 {
-    bypassSections (p, true, true, true, false);
-    settle();
+    for (int channels : { 1, 2 })
+    {
+        QuenfieldAudioProcessor p;
+        bypassSections (p, true, true, true, false);
+        p.prepareToPlay (sampleRate, 512);
+        settle (p, channels);
 
-    auto buffer = makeSine (2, 512, sampleRate, 1000.0, 0.25f);
-    const auto input = buffer;
-    process (p, buffer);
+        auto buffer = makeSine (channels, 512, sampleRate, 1000.0, 0.25f);
+        const auto input = buffer;
+        process (p, buffer);
 
-    for (int i = 0; i < 512; ++i)
-        ASSERT_NEAR (buffer.getSample (0, i), 2.0f * input.getSample (0, i), 1e-5f) << i;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), 2.0f * input.getSample (ch, i), 1e-5f) << channels << ":" << i;
 
-    setParam (p, "spaceBypass", 1.0f);
-    buffer = input;
-    process (p, buffer);
-    EXPECT_TRUE (identical (buffer, input));
+        setParam (p, "spaceBypass", 1.0f);
+        buffer = input;
+        process (p, buffer);
+        EXPECT_TRUE (identical (buffer, input)) << channels;
+    }
 }
 
 TEST_F (PreparedProcessor, MonoRunsTheSameStagesAsEachStereoChannel)
@@ -136,8 +142,8 @@ TEST_F (PreparedProcessor, LevelsAreFiniteWithEverySectionAudible)
     setParams (p, { { "hpfFreq", 85 }, { "lpfFreq", 19000 }, { "lowGain", -0.5f }, { "midGain", 0.8f },
                     { "highGain", 1.5f }, { "airGain", 2 }, { "compThresh", -20 }, { "compRatio", 3.2f },
                     { "compAttack", 10 }, { "compRelease", 80 }, { "compMakeup", 3 }, { "deEssFreq", 6500 },
-                    { "deEssAmount", 22 }, { "satDrive", 2 }, { "satMix", 12 }, { "width", 165 },
-                    { "reverbSize", 45 }, { "reverbDamping", 35 }, { "reverbMix", 20 } });
+                    { "deEssAmount", 22 }, { "satDrive", 4 }, { "satMix", 18 }, { "width", 140 },
+                    { "reverbSize", 20 }, { "reverbDamping", 36 }, { "reverbMix", 10 } });
 
     for (int block = 0; block < 50; ++block)
     {
