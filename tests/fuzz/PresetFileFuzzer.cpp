@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
-    if (p.getParameterValue ("inputGain") != inputGain || p.getParameterValue ("outputGain") != outputGain)
+    // Restored through the parameters' normalised form, so within float rounding of a step.
+    if (std::abs (p.getParameterValue ("inputGain") - inputGain) > 1e-4f
+        || std::abs (p.getParameterValue ("outputGain") - outputGain) > 1e-4f)
         fuzzing::fail ("a user preset changed the input or output gain");
 
     if (p.getCurrentPresetName() != "Fuzz" || ! p.isCurrentPresetUser() || p.isCurrentPresetModified())
