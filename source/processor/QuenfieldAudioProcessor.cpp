@@ -1,6 +1,7 @@
 #include "QuenfieldAudioProcessor.h"
 
 #include "FactoryPresets.h"
+#include "presets/SafeXmlReader.h"
 #include "../editor/QuenfieldAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -638,7 +639,7 @@ void QuenfieldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = SafeXmlReader::parseBinaryWrapper (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
