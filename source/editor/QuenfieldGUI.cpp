@@ -65,6 +65,29 @@ juce::Rectangle<float> shrunk (juce::Rectangle<float> r, float dx, float dy)
     return r.reduced (std::min (dx, 0.5f * r.getWidth()), std::min (dy, 0.5f * r.getHeight()));
 }
 
+// Draws what `draw` paints into `cache` once per size and pixel density, then only copies it:
+// for layers that stay the same while the meters repaint over them many times a second.
+template <typename Draw>
+void drawCached (juce::Graphics& g, juce::Image& cache, juce::Rectangle<int> area, Draw&& draw)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = std::max (1, roundi ((float) area.getWidth() * scale));
+    const int height = std::max (1, roundi ((float) area.getHeight() * scale));
+
+    if (cache.getWidth() != width || cache.getHeight() != height)
+    {
+        cache = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics c (cache);
+        c.addTransform (juce::AffineTransform::scale ((float) width / (float) std::max (1, area.getWidth()),
+                                                      (float) height / (float) std::max (1, area.getHeight())));
+        draw (c);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) area.getWidth() / (float) width,
+                                                                 (float) area.getHeight() / (float) height));
+}
+
 void setUpKnob (juce::Component& panel, juce::Slider& knob, juce::Label& caption, const juce::String& text)
 {
     styleKnob (knob);
@@ -365,12 +388,18 @@ void QuenfieldGUI::resized()
     row (knobArea (boxes[spaceSection].bounds), widthKnob, sizeKnob, dampKnob, reverbMixKnob);
     place (knobArea (boxes[outputSection].bounds), outputKnob, layoutKnob);
 
+    background = {};
     refreshValueLabels();
     repaint();
 }
 
 //==============================================================================
 void QuenfieldGUI::paint (juce::Graphics& g)
+{
+    drawCached (g, background, getLocalBounds(), [this] (juce::Graphics& c) { paintBackground (c); });
+}
+
+void QuenfieldGUI::paintBackground (juce::Graphics& g) const
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     const float m = std::min (W, H);
@@ -387,11 +416,8 @@ void QuenfieldGUI::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff202933));
     g.drawRoundedRectangle (plate, plateCorner, std::max (1.0f, 0.0014f * H));
 
-    // The meters repaint about 45 times a second, each time over the panel behind them: skip
-    // what lies outside the area being painted.
     for (const auto& section : sections)
-        if (g.clipRegionIntersects (section.bounds.expanded (2)))
-            paintSection (g, section, W, H);
+        paintSection (g, section, W, H);
 
     const float fontHeight = metrics.groupTitleFontHeight;
     const float corner = 0.014f * H;
@@ -400,10 +426,9 @@ void QuenfieldGUI::paint (juce::Graphics& g)
     auto outline = [&] (const char* title, Section s, float x, float y, float w, float h)
     {
         const auto b = sections[(size_t) s].bounds.toFloat();
-        const juce::Rectangle<float> area (b.getX() + x * b.getWidth(), b.getY() + y * b.getHeight(),
-                                           w * b.getWidth(), h * b.getHeight());
-        if (g.clipRegionIntersects (area.expanded (fontHeight).getSmallestIntegerContainer()))
-            paintGroupOutline (g, title, area, fontHeight, corner, thickness);
+        paintGroupOutline (g, title, { b.getX() + x * b.getWidth(), b.getY() + y * b.getHeight(),
+                                       w * b.getWidth(), h * b.getHeight() },
+                           fontHeight, corner, thickness);
     };
 
     outline ("EQ",         toneSection,      0.025f, 0.125f, 0.95f,  0.8f);
@@ -467,119 +492,164 @@ juce::Colour QuenfieldGUI::MeterComponent::levelColour (float db)
     return juce::Colour (0xff00ff6e);
 }
 
-void QuenfieldGUI::MeterComponent::paint (juce::Graphics& g)
+void QuenfieldGUI::MeterComponent::resized()
+{
+    underLevels = {};
+    overLevels = {};
+}
+
+std::array<juce::Rectangle<float>, 2> QuenfieldGUI::MeterComponent::getBarBounds() const
 {
     const float W = (float) getWidth(), H = (float) getHeight();
-
     const float barWidth = 0.29f * W;
-    const float groupWidth = 2.0f * barWidth + 0.12f * W;
+    const float x0 = 0.5f * W - 0.5f * (2.0f * barWidth + 0.12f * W);
+
+    return { juce::Rectangle<float> (x0, 0.085f * H, barWidth, 0.84f * H),
+             juce::Rectangle<float> (x0 + barWidth + 0.12f * W, 0.085f * H, barWidth, 0.84f * H) };
+}
+
+juce::Rectangle<float> QuenfieldGUI::MeterComponent::getTrack (juce::Rectangle<float> bar)
+{
+    const float e = 0.08f * bar.getWidth();
+    return { bar.getX() + e, bar.getY() + e, std::max (0.0f, bar.getWidth() - 2.0f * e), std::max (0.0f, bar.getHeight() - 2.0f * e) };
+}
+
+void QuenfieldGUI::MeterComponent::paint (juce::Graphics& g)
+{
+    // Only the levels change from one paint to the next: what lies under and over them is drawn
+    // once per size.
+    drawCached (g, underLevels, getLocalBounds(), [this] (juce::Graphics& c) { drawUnderLevels (c); });
+
+    const auto bars = getBarBounds();
+    drawLevel (g, getTrack (bars[0]), leftLevel());
+    drawLevel (g, getTrack (bars[1]), rightLevel());
+
+    drawCached (g, overLevels, getLocalBounds(), [this] (juce::Graphics& c) { drawOverLevels (c); });
+}
+
+void QuenfieldGUI::MeterComponent::drawUnderLevels (juce::Graphics& g) const
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float groupWidth = 2.0f * 0.29f * W + 0.12f * W;
     const float x0 = 0.5f * W - 0.5f * groupWidth;
-    const float barTop = 0.085f * H;
-    const float barHeight = 0.84f * H;
 
     g.setColour (juce::Colour (0xff97a7ba));
     g.setFont (PanelFonts::bold (0.05f * H));
     g.drawText (title, juce::Rectangle<int> (roundi (x0), 0, roundi (groupWidth), roundi (0.085f * H)),
                 juce::Justification::centredTop, true);
 
-    drawBar (g, { x0, barTop, barWidth, barHeight }, leftLevel());
-    drawBar (g, { x0 + barWidth + 0.12f * W, barTop, barWidth, barHeight }, rightLevel());
-}
-
-void QuenfieldGUI::MeterComponent::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, float linearLevel) const
-{
-    const float x = bar.getX(), y = bar.getY(), w = bar.getWidth(), h = bar.getHeight();
-    const float H = (float) getHeight();
-    const float db = toDisplayDecibels (linearLevel);
-
-    const float e = 0.08f * w;
-    const juce::Rectangle<float> track (x + e, y + e, std::max (0.0f, w - 2.0f * e), std::max (0.0f, h - 2.0f * e));
-    const float tx = track.getX(), tw = track.getWidth(), th = track.getHeight();
-    const float top = track.getY(), bottom = track.getY() + th;
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161c23), x, y, juce::Colour (0xff080a0c), x, y + h, false));
-    g.fillRoundedRectangle (bar, 0.24f * w);
-    g.setColour (juce::Colour (0x0cffffff));
-    g.fillRoundedRectangle (shrunk (bar, 0.04f * w, 0.04f * w), 0.2f * w);
-    g.setColour (juce::Colour (0xff384452));
-    g.drawRoundedRectangle (bar, 0.24f * w, 1.1f);
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff05070a), tx + 0.5f * tw, top,
-                                             juce::Colour (0xff10141a), tx + 0.5f * tw, bottom, false));
-    g.fillRoundedRectangle (track, 0.18f * tw);
-
-    if (tw - 2.0f > 0.0f)
+    for (const auto& bar : getBarBounds())
     {
-        for (const auto& mark : scaleMarks)
+        const float x = bar.getX(), y = bar.getY(), w = bar.getWidth(), h = bar.getHeight();
+        const auto track = getTrack (bar);
+        const float tx = track.getX(), tw = track.getWidth();
+        const float top = track.getY(), bottom = track.getBottom();
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161c23), x, y, juce::Colour (0xff080a0c), x, y + h, false));
+        g.fillRoundedRectangle (bar, 0.24f * w);
+        g.setColour (juce::Colour (0x0cffffff));
+        g.fillRoundedRectangle (shrunk (bar, 0.04f * w, 0.04f * w), 0.2f * w);
+        g.setColour (juce::Colour (0xff384452));
+        g.drawRoundedRectangle (bar, 0.24f * w, 1.1f);
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff05070a), tx + 0.5f * tw, top,
+                                                 juce::Colour (0xff10141a), tx + 0.5f * tw, bottom, false));
+        g.fillRoundedRectangle (track, 0.18f * tw);
+
+        if (tw - 2.0f > 0.0f)
         {
-            g.setColour (juce::Colour (mark.major ? 0x1cffffff : 0x0effffff));
-            g.fillRect (tx + 1.0f, (float) roundi (levelToY ((float) mark.db, top, bottom)), tw - 2.0f, 1.0f);
+            for (const auto& mark : scaleMarks)
+            {
+                g.setColour (juce::Colour (mark.major ? 0x1cffffff : 0x0effffff));
+                g.fillRect (tx + 1.0f, (float) roundi (levelToY ((float) mark.db, top, bottom)), tw - 2.0f, 1.0f);
+            }
         }
     }
+}
+
+void QuenfieldGUI::MeterComponent::drawLevel (juce::Graphics& g, juce::Rectangle<float> track, float linearLevel) const
+{
+    const float tx = track.getX(), tw = track.getWidth(), th = track.getHeight();
+    const float top = track.getY(), bottom = track.getBottom();
+    const float db = toDisplayDecibels (linearLevel);
 
     float levelY = juce::jlimit (top, bottom, levelToY (db, top, bottom));
     if (linearLevel > silence && bottom - levelY < 2.0f)
         levelY = bottom - 2.0f; // any signal shows
     const float fillHeight = bottom - levelY;
 
-    if (fillHeight > 0.0f)
-    {
-        const auto k = levelColour (db);
+    if (! (fillHeight > 0.0f))
+        return;
 
-        g.setColour (k.withAlpha ((juce::uint8) 20));
-        g.fillRoundedRectangle (tx - 0.34f * tw, levelY, std::max (0.0f, tw + 0.68f * tw), fillHeight, 0.24f * tw);
-        g.setColour (k.withAlpha ((juce::uint8) 26));
-        g.fillRoundedRectangle (tx - 0.18f * tw, levelY, std::max (0.0f, tw + 0.36f * tw), fillHeight, 0.19f * tw);
+    const auto k = levelColour (db);
 
-        juce::ColourGradient fill (juce::Colour (0xff00ff54), tx + 0.5f * tw, bottom, juce::Colour (0xffff2626), tx + 0.5f * tw, top, false);
-        fill.addColour (0.48, juce::Colour (0xff46ff22));
-        fill.addColour (0.77, juce::Colour (0xffffe824));
-        fill.addColour (0.91, juce::Colour (0xffff700c));
-        g.setGradientFill (fill);
-        g.fillRoundedRectangle (tx, levelY, tw, fillHeight, 0.16f * tw);
+    g.setColour (k.withAlpha ((juce::uint8) 20));
+    g.fillRoundedRectangle (tx - 0.34f * tw, levelY, std::max (0.0f, tw + 0.68f * tw), fillHeight, 0.24f * tw);
+    g.setColour (k.withAlpha ((juce::uint8) 26));
+    g.fillRoundedRectangle (tx - 0.18f * tw, levelY, std::max (0.0f, tw + 0.36f * tw), fillHeight, 0.19f * tw);
 
-        const juce::Rectangle<float> strip (tx + 0.24f * tw, levelY, std::max (0.0f, 0.52f * tw), fillHeight);
-        g.setGradientFill (juce::ColourGradient (k.brighter (0.28f).withAlpha ((juce::uint8) 82), strip.getCentreX(), levelY,
-                                                 k.brighter (0.1f).withAlpha ((juce::uint8) 20), strip.getCentreX(), levelY + fillHeight, false));
-        g.fillRoundedRectangle (strip, 0.16f * strip.getWidth());
+    // Spans the whole track, so that the colour at a height does not depend on the level.
+    juce::ColourGradient fill (juce::Colour (0xff00ff54), tx + 0.5f * tw, bottom, juce::Colour (0xffff2626), tx + 0.5f * tw, top, false);
+    fill.addColour (0.48, juce::Colour (0xff46ff22));
+    fill.addColour (0.77, juce::Colour (0xffffe824));
+    fill.addColour (0.91, juce::Colour (0xffff700c));
+    g.setGradientFill (fill);
+    g.fillRoundedRectangle (tx, levelY, tw, fillHeight, 0.16f * tw);
 
-        const float z = std::max (2.0f, 0.01f * th);
-        const float capTop = std::max (top, std::min (bottom - z, levelY - 0.5f * z));
-        g.setColour (k.brighter (0.3f).withAlpha ((juce::uint8) 242));
-        g.fillRoundedRectangle (tx, capTop, tw, z, 0.5f * z);
-    }
+    const juce::Rectangle<float> strip (tx + 0.24f * tw, levelY, std::max (0.0f, 0.52f * tw), fillHeight);
+    g.setGradientFill (juce::ColourGradient (k.brighter (0.28f).withAlpha ((juce::uint8) 82), strip.getCentreX(), levelY,
+                                             k.brighter (0.1f).withAlpha ((juce::uint8) 20), strip.getCentreX(), levelY + fillHeight, false));
+    g.fillRoundedRectangle (strip, 0.16f * strip.getWidth());
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x0cffffff), tx + 0.1f * tw, top + 0.03f * th,
-                                             juce::Colour (0x00ffffff), tx + 0.32f * tw, top + 0.03f * th, false));
-    g.fillRoundedRectangle (tx + 0.1f * tw, top + 0.03f * th, 0.22f * tw, 0.92f * th, 0.25f * 0.22f * tw);
+    const float z = std::max (2.0f, 0.01f * th);
+    const float capTop = std::max (top, std::min (bottom - z, levelY - 0.5f * z));
+    g.setColour (k.brighter (0.3f).withAlpha ((juce::uint8) 242));
+    g.fillRoundedRectangle (tx, capTop, tw, z, 0.5f * z);
+}
+
+void QuenfieldGUI::MeterComponent::drawOverLevels (juce::Graphics& g) const
+{
+    const float H = (float) getHeight();
 
     // Numbers over the bar, centred on their tick lines. Near the top the marks lie 3 dB apart;
     // on a short meter their numbers would run into each other, so a minor mark's number is left
     // out where it would touch another.
     const float fontHeight = std::max (8.0f, 0.036f * H);
-    g.setFont (PanelFonts::plain (fontHeight));
+    const auto font = PanelFonts::plain (fontHeight);
 
-    std::array<float, std::size (scaleMarks)> drawnY;
-    size_t numDrawn = 0;
-
-    for (const bool major : { true, false })
+    for (const auto& bar : getBarBounds())
     {
-        for (const auto& mark : scaleMarks)
+        const auto track = getTrack (bar);
+        const float tx = track.getX(), tw = track.getWidth(), th = track.getHeight();
+        const float top = track.getY(), bottom = track.getBottom();
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x0cffffff), tx + 0.1f * tw, top + 0.03f * th,
+                                                 juce::Colour (0x00ffffff), tx + 0.32f * tw, top + 0.03f * th, false));
+        g.fillRoundedRectangle (tx + 0.1f * tw, top + 0.03f * th, 0.22f * tw, 0.92f * th, 0.25f * 0.22f * tw);
+
+        g.setFont (font);
+        std::array<float, std::size (scaleMarks)> drawnY;
+        size_t numDrawn = 0;
+
+        for (const bool major : { true, false })
         {
-            if (mark.major != major)
-                continue;
+            for (const auto& mark : scaleMarks)
+            {
+                if (mark.major != major)
+                    continue;
 
-            const float markY = levelToY ((float) mark.db, top, bottom);
-            const bool crowded = std::any_of (drawnY.begin(), drawnY.begin() + (std::ptrdiff_t) numDrawn,
-                                              [&] (float other) { return std::abs (other - markY) < 0.9f * fontHeight; });
-            if (! major && crowded)
-                continue;
+                const float markY = levelToY ((float) mark.db, top, bottom);
+                const bool crowded = std::any_of (drawnY.begin(), drawnY.begin() + (std::ptrdiff_t) numDrawn,
+                                                  [&] (float other) { return std::abs (other - markY) < 0.9f * fontHeight; });
+                if (! major && crowded)
+                    continue;
 
-            drawnY[numDrawn++] = markY;
-            g.setColour (juce::Colour (major ? 0xff97a7ba : 0xff768494));
-            g.drawText (juce::String (mark.db),
-                        juce::Rectangle<int> (roundi (tx), roundi (markY - 0.012f * H), roundi (tw), roundi (0.028f * H)),
-                        juce::Justification::centred, false);
+                drawnY[numDrawn++] = markY;
+                g.setColour (juce::Colour (major ? 0xff97a7ba : 0xff768494));
+                g.drawText (juce::String (mark.db),
+                            juce::Rectangle<int> (roundi (tx), roundi (markY - 0.012f * H), roundi (tw), roundi (0.028f * H)),
+                            juce::Justification::centred, false);
+            }
         }
     }
 }

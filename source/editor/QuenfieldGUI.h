@@ -27,6 +27,7 @@ public:
                         juce::String title, float maxDb);
 
         void paint (juce::Graphics&) override;
+        void resized() override;
 
         // The y of a decibel value on a track from top to bottom.
         float levelToY (float db, float top, float bottom) const;
@@ -38,11 +39,19 @@ public:
         static juce::Colour levelColour (float db);
 
     private:
-        void drawBar (juce::Graphics&, juce::Rectangle<float> bar, float linearLevel) const;
+        std::array<juce::Rectangle<float>, 2> getBarBounds() const;
+        static juce::Rectangle<float> getTrack (juce::Rectangle<float> bar);
+
+        void drawUnderLevels (juce::Graphics&) const; // title, bar cases, tracks and tick lines
+        void drawLevel (juce::Graphics&, juce::Rectangle<float> track, float linearLevel) const;
+        void drawOverLevels (juce::Graphics&) const;  // gloss and scale numbers
 
         std::function<float()> leftLevel, rightLevel;
         juce::String title;
         float maxDb;
+
+        // The parts that stay the same between paints, drawn once per size.
+        juce::Image underLevels, overLevels;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
     };
@@ -80,6 +89,7 @@ private:
 
     void refreshValueLabels();
     void repaintMeters();
+    void paintBackground (juce::Graphics&) const;
 
     QuenfieldAudioProcessor& processor;
 
@@ -94,6 +104,10 @@ private:
     std::array<PanelSection, 7> sections;
 
     PanelMetrics metrics;
+
+    // The background, sections and outlines, drawn once per layout: the meters repaint over
+    // them about 45 times a second.
+    juce::Image background;
 
     // What the timer last showed, so that a tick with nothing new does no work.
     std::array<double, numKnobs> shownValues;
