@@ -1,5 +1,6 @@
 // Renders the control panel to PNG files, headless: at the size of a 1040-pixel-high display's
-// editor and at the size of the smallest editor, once in silence and once with loud meters.
+// editor and at the size of the smallest editor, once in silence and once with loud meters, and
+// the small one once more at twice the pixel density.
 //
 //   quenfield_panel_snapshot [output folder]   (default: ./panel-snapshots)
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,9 +37,9 @@ void setLevels (QuenfieldAudioProcessor& p, float inL, float inR, float outL, fl
     p.outputLevelR = outR;
 }
 
-bool writeSnapshot (QuenfieldGUI& panel, const juce::File& file)
+bool writeSnapshot (QuenfieldGUI& panel, const juce::File& file, float scale = 1.0f)
 {
-    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
@@ -89,6 +90,13 @@ int main (int argc, char** argv)
             }
         }
     }
+
+    // As on a display scaled by 2: the panel must draw at the finer pixel grid, not enlarge.
+    const auto hiDpi = folder.getChildFile ("panel-800x362-loud@2x.png");
+    if (writeSnapshot (panel, hiDpi, 2.0f))
+        std::cout << hiDpi.getFullPathName() << "\n";
+    else
+        ++failures;
 
     return failures == 0 ? 0 : 1;
 }
