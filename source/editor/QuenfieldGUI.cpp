@@ -68,24 +68,23 @@ juce::Rectangle<float> shrunk (juce::Rectangle<float> r, float dx, float dy)
 // Draws what `draw` paints into `cache` once per size and pixel density, then only copies it:
 // for layers that stay the same while the meters repaint over them many times a second.
 template <typename Draw>
-void drawCached (juce::Graphics& g, juce::Image& cache, juce::Rectangle<int> area, Draw&& draw)
+void drawCached (juce::Graphics& g, juce::Image& cache, const juce::Component& component, Draw&& draw)
 {
+    const int w = std::max (1, component.getWidth()), h = std::max (1, component.getHeight());
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int width = std::max (1, roundi ((float) area.getWidth() * scale));
-    const int height = std::max (1, roundi ((float) area.getHeight() * scale));
+    const int width = std::max (1, roundi ((float) w * scale));
+    const int height = std::max (1, roundi ((float) h * scale));
 
     if (cache.getWidth() != width || cache.getHeight() != height)
     {
         cache = juce::Image (juce::Image::ARGB, width, height, true);
         juce::Graphics c (cache);
-        c.addTransform (juce::AffineTransform::scale ((float) width / (float) std::max (1, area.getWidth()),
-                                                      (float) height / (float) std::max (1, area.getHeight())));
+        c.addTransform (juce::AffineTransform::scale ((float) width / (float) w, (float) height / (float) h));
         draw (c);
     }
 
     g.setOpacity (1.0f);
-    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) area.getWidth() / (float) width,
-                                                                 (float) area.getHeight() / (float) height));
+    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) w / (float) width, (float) h / (float) height));
 }
 
 void setUpKnob (juce::Component& panel, juce::Slider& knob, juce::Label& caption, const juce::String& text)
@@ -396,7 +395,7 @@ void QuenfieldGUI::resized()
 //==============================================================================
 void QuenfieldGUI::paint (juce::Graphics& g)
 {
-    drawCached (g, background, getLocalBounds(), [this] (juce::Graphics& c) { paintBackground (c); });
+    drawCached (g, background, *this, [this] (juce::Graphics& c) { paintBackground (c); });
 }
 
 void QuenfieldGUI::paintBackground (juce::Graphics& g) const
@@ -518,13 +517,13 @@ void QuenfieldGUI::MeterComponent::paint (juce::Graphics& g)
 {
     // Only the levels change from one paint to the next: what lies under and over them is drawn
     // once per size.
-    drawCached (g, underLevels, getLocalBounds(), [this] (juce::Graphics& c) { drawUnderLevels (c); });
+    drawCached (g, underLevels, *this, [this] (juce::Graphics& c) { drawUnderLevels (c); });
 
     const auto bars = getBarBounds();
     drawLevel (g, getTrack (bars[0]), leftLevel());
     drawLevel (g, getTrack (bars[1]), rightLevel());
 
-    drawCached (g, overLevels, getLocalBounds(), [this] (juce::Graphics& c) { drawOverLevels (c); });
+    drawCached (g, overLevels, *this, [this] (juce::Graphics& c) { drawOverLevels (c); });
 }
 
 void QuenfieldGUI::MeterComponent::drawUnderLevels (juce::Graphics& g) const
