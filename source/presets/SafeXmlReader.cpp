@@ -56,26 +56,83 @@ bool hasProcessingInstructionInside (const char* text, size_t length)
     return view.find ("<?", start) != std::string_view::npos;
 }
 
-// XML forbids an attribute appearing twice in one element; the framework's parser lets it through,
-// and its trees then read the first copy while writing out the last.
-bool hasRepeatedAttribute (const juce::XmlElement& element)
+// Every '&' must start a complete reference: one of XML's five named entities or a character
+// reference to a real, non-zero character. The framework's parser reads past the end of the text
+// on an unterminated one.
+bool hasOnlyWellFormedReferences (const char* text, size_t length)
 {
+    const std::string_view view (text, length);
+
+    for (auto amp = view.find ('&'); amp != std::string_view::npos; amp = view.find ('&', amp + 1))
+    {
+        const auto semicolon = view.find (';', amp + 1);
+
+        if (semicolon == std::string_view::npos || semicolon - amp > 12)
+            return false;
+
+        const auto body = view.substr (amp + 1, semicolon - amp - 1);
+
+        if (body == "amp" || body == "lt" || body == "gt" || body == "quot" || body == "apos")
+            continue;
+
+        if (body.size() < 2 || body[0] != '#')
+            return false;
+
+        const bool hex = body[1] == 'x';
+        const auto digits = body.substr (hex ? 2 : 1);
+
+        if (digits.empty() || digits.size() > (hex ? 6u : 7u))
+            return false;
+
+        long code = 0;
+
+        for (const char c : digits)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c)
+                                  : (c >= '0' && c <= '9' ? c - '0' : -1);
+
+            if (digit < 0)
+                return false;
+
+            code = code * (hex ? 16 : 10) + digit;
+        }
+
+        if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
+
+// Presets and states hold only elements with attributes. The framework's parser lets through
+// things XML forbids (an attribute twice in one element, names with control characters) and text
+// that trees cannot hold; its trees would then read one thing and write out another.
+bool holdsOnlyWellFormedElements (const juce::XmlElement& element)
+{
+    if (element.isTextElement() || ! juce::XmlElement::isValidXmlName (element.getTagName()))
+        return false;
+
     std::vector<juce::String> names;
     names.reserve ((size_t) element.getNumAttributes());
 
     for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
         names.push_back (element.getAttributeName (i));
+
+        if (! juce::XmlElement::isValidXmlName (names.back()))
+            return false;
+    }
 
     std::sort (names.begin(), names.end());
 
     if (std::adjacent_find (names.begin(), names.end()) != names.end())
-        return true;
+        return false;
 
     for (const auto* child : element.getChildIterator())
-        if (hasRepeatedAttribute (*child))
-            return true;
+        if (! holdsOnlyWellFormedElements (*child))
+            return false;
 
-    return false;
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> parseUtf8 (const char* text, size_t numBytes)
@@ -87,12 +144,13 @@ std::unique_ptr<juce::XmlElement> parseUtf8 (const char* text, size_t numBytes)
 
     if (! juce::CharPointer_UTF8::isValidString (text, (int) length)
         || nestsTooDeeply (text, length)
-        || hasProcessingInstructionInside (text, length))
+        || hasProcessingInstructionInside (text, length)
+        || ! hasOnlyWellFormedReferences (text, length))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 
-    if (xml != nullptr && hasRepeatedAttribute (*xml))
+    if (xml != nullptr && ! holdsOnlyWellFormedElements (*xml))
         return {};
 
     return xml;

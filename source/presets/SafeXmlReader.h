@@ -4,9 +4,10 @@
 
 // Parses XML that comes from outside (a host's saved state, a preset file) without trusting it.
 // The framework's parser can loop forever on malformed UTF-8 or on a processing instruction inside
-// an element, and recurses once per nesting level: text like that, or nesting deeper than any
-// preset or state ever does, is refused before it reaches the parser. XML that repeats an attribute
-// in one element is refused too.
+// an element, reads past the end of the text on an unterminated reference such as "&#x4", and
+// recurses once per nesting level: text like that, or nesting deeper than any preset or state ever
+// does, is refused before it reaches the parser. So is XML that holds anything
+// but elements with attributes, or that repeats an attribute or uses an invalid name.
 class SafeXmlReader
 {
 public:

@@ -20,10 +20,10 @@ std::string nested (int depth)
 
 TEST (SafeXmlReader, AcceptsTheEncodingsAPresetMayBeSavedIn)
 {
-    const std::string utf8 = "<PARAMETERS uiCurrentPresetName=\"Caf\xc3\xa9\"><PARAM id=\"width\" value=\"120\"/></PARAMETERS>";
+    const std::string utf8 = "<PARAMETERS uiCurrentPresetName=\"Caf\xc3\xa9 &amp; &lt;Co&gt; &#x263A;&#9786;\"><PARAM id=\"width\" value=\"120\"/></PARAMETERS>";
     const auto plain = parseBytes (utf8);
     ASSERT_NE (plain, nullptr);
-    EXPECT_EQ (plain->getStringAttribute ("uiCurrentPresetName"), juce::String::fromUTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (plain->getStringAttribute ("uiCurrentPresetName"), juce::String::fromUTF8 ("Caf\xc3\xa9 & <Co> \xe2\x98\xba\xe2\x98\xba"));
 
     EXPECT_NE (parseBytes ("\xef\xbb\xbf" + utf8), nullptr);
 
@@ -52,6 +52,12 @@ TEST (SafeXmlReader, RefusesWhatCouldHangOrExhaustTheParser)
         { "deep nesting", nested (100000) },
         // Trees read the first copy of a repeated attribute but write the last.
         { "repeated attribute", "<PARAMETERS><PARAM id=\"airGain\" value=\"-1\" value=\"24\"/></PARAMETERS>" },
+        // An unterminated character reference made it read past the end of the text.
+        { "unterminated reference", "<PARAMETERS><PARAM id=\"wi&#xd" },
+        { "reference to no character", "<PARAMETERS a=\"&#0;\"/>" },
+        { "unknown entity", "<PARAMETERS a=\"&nbsp;\"/>" },
+        { "text content", "<PARAMETERS><PARAM id=\"width\" value=\"1\">text</PARAM></PARAMETERS>" },
+        { "control character in a name", "<PARAMETERS a\x17b=\"1\"/>" },
         { "empty", "" },
     };
 
