@@ -5,7 +5,9 @@
 #include "../editor/QuenfieldAudioProcessorEditor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -76,6 +78,51 @@ template <size_t Num>
 void assignPair (std::array<juce::dsp::IIR::Filter<float>, 2>& pair, const std::array<float, Num>& values)
 {
     *pair[0].coefficients = values;
+}
+
+// Numbers and flags in a restored tree are read here rather than by the framework's text
+// conversions, which overflow (undefined behaviour) on absurdly long numbers. For any sane text the
+// result is the same: the longest number at the start, 0 when there is none.
+std::optional<double> readNumber (const juce::var& value)
+{
+    if (! value.isString())
+        return (double) value;
+
+    const auto text = value.toString().trim().toStdString();
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+
+    if (first != last && *first == '+')
+        ++first;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (first, last, number);
+
+    if (error == std::errc::invalid_argument)
+        return 0.0;
+
+    if (error == std::errc::result_out_of_range)
+        return std::nullopt;
+
+    juce::ignoreUnused (end);
+    return number;
+}
+
+bool readFlag (const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    const auto value = tree.getProperty (name, false);
+
+    if (! value.isString())
+        return (bool) value;
+
+    const auto text = value.toString().trim();
+
+    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+        return true;
+
+    // A number that is not zero.
+    const auto digits = text.trimCharactersAtStart ("+-").initialSectionContainingOnly ("0123456789");
+    return digits.containsAnyOf ("123456789");
 }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float start, float end,
@@ -630,8 +677,8 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
 
     const auto name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
-    const bool isUser = tree.getProperty ("uiCurrentPresetIsUser", false);
-    const bool isModified = tree.getProperty ("uiCurrentPresetModified", false);
+    const bool isUser = readFlag (tree, "uiCurrentPresetIsUser");
+    const bool isModified = readFlag (tree, "uiCurrentPresetModified");
 
     applyParameterTree (std::move (tree));
     setCurrentPreset (name, isUser, isModified);
@@ -639,14 +686,22 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
 
 void QuenfieldAudioProcessor::applyParameterTree (juce::ValueTree tree)
 {
-    // A value that is not a number would pass through the parameter's range unclamped and reach
-    // the signal chain: such an entry is dropped.
+    // Values are turned into numbers here. One that is not a number (NaN) would pass through the
+    // parameter's range unclamped and reach the signal chain, and one too large for a double
+    // means nothing: such an entry is dropped.
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
-        const auto child = tree.getChild (i);
+        auto child = tree.getChild (i);
 
-        if (child.hasProperty ("value") && std::isnan ((float) child.getProperty ("value")))
+        if (! child.hasProperty ("value"))
+            continue;
+
+        const auto number = readNumber (child.getProperty ("value"));
+
+        if (! number.has_value() || std::isnan (*number))
             tree.removeChild (i, nullptr);
+        else
+            child.setProperty ("value", *number, nullptr);
     }
 
     // A parameter the tree does not mention keeps its current value (the parameter tree would

@@ -156,8 +156,18 @@ TEST (State, PartialAndForeignBlocksFollowTheParameterTreesRules)
     EXPECT_FALSE (p.isCurrentPresetUser());
     EXPECT_FALSE (p.isCurrentPresetModified());
 
-    // Out-of-range values are clamped into range.
-    restore (p, wrap ("<PARAMETERS><PARAM id=\"width\" value=\"1e30\"/><PARAM id=\"hpfFreq\" value=\"-inf\"/></PARAMETERS>"));
+    // Out-of-range values are clamped into range; text that is no number at all reads as 0; a number
+    // beyond any range there is means nothing.
+    setParam (p, "midGain", 3.0f);
+    restore (p, wrap ("<PARAMETERS uiCurrentPresetIsUser=\"-2147483648\" uiCurrentPresetModified=\"yes\">"
+                      "<PARAM id=\"width\" value=\"1e30\"/><PARAM id=\"hpfFreq\" value=\"-inf\"/>"
+                      "<PARAM id=\"midGain\" value=\"abc\"/><PARAM id=\"lowGain\" value=\" +2.5x\"/>"
+                      "<PARAM id=\"reverbSize\" value=\"1e3099999999999\"/></PARAMETERS>"));
     EXPECT_FLOAT_EQ (p.getParameterValue ("width"), 200.0f);
     EXPECT_FLOAT_EQ (p.getParameterValue ("hpfFreq"), 20.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("midGain"), 0.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("lowGain"), 2.5f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("reverbSize"), 70.0f);
+    EXPECT_TRUE (p.isCurrentPresetUser());
+    EXPECT_TRUE (p.isCurrentPresetModified());
 }
