@@ -104,12 +104,32 @@ bool hasOnlyWellFormedReferences (const char* text, size_t length)
     return true;
 }
 
+// Element and attribute names in ASCII only: the framework's reader and writer disagree on the
+// length of some names with other characters, so such a name would change from save to save.
+bool isPlainXmlName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        const bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
+
+        if (! (letter || (other && p != name.getCharPointer())))
+            return false;
+    }
+
+    return true;
+}
+
 // Presets and states hold only elements with attributes. The framework's parser lets through
 // things XML forbids (an attribute twice in one element, names with control characters) and text
 // that trees cannot hold; its trees would then read one thing and write out another.
 bool holdsOnlyWellFormedElements (const juce::XmlElement& element)
 {
-    if (element.isTextElement() || ! juce::XmlElement::isValidXmlName (element.getTagName()))
+    if (element.isTextElement() || ! isPlainXmlName (element.getTagName()))
         return false;
 
     std::vector<juce::String> names;
@@ -119,7 +139,7 @@ bool holdsOnlyWellFormedElements (const juce::XmlElement& element)
     {
         names.push_back (element.getAttributeName (i));
 
-        if (! juce::XmlElement::isValidXmlName (names.back()))
+        if (! isPlainXmlName (names.back()))
             return false;
     }
 

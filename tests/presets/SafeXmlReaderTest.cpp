@@ -58,6 +58,7 @@ TEST (SafeXmlReader, RefusesWhatCouldHangOrExhaustTheParser)
         { "unknown entity", "<PARAMETERS a=\"&nbsp;\"/>" },
         { "text content", "<PARAMETERS><PARAM id=\"width\" value=\"1\">text</PARAM></PARAMETERS>" },
         { "control character in a name", "<PARAMETERS a\x17b=\"1\"/>" },
+        { "name beyond ASCII", "<\xd8\x8bhresh a=\"1\"/>" },
         { "empty", "" },
     };
 
