@@ -7,6 +7,51 @@
 
 namespace
 {
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF. The framework decodes
+// an overlong form such as C1 8B as 'K' while counting its two bytes differently elsewhere.
+bool isStrictUtf8 (const char* text, size_t length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+
+    for (size_t i = 0; i < length;)
+    {
+        const auto b = bytes[i];
+
+        if (b < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (b >= 0xc2 && b <= 0xdf)      { extra = 1; }
+        else if (b == 0xe0)              { extra = 2; low = 0xa0; }
+        else if (b >= 0xe1 && b <= 0xec) { extra = 2; }
+        else if (b == 0xed)              { extra = 2; high = 0x9f; }
+        else if (b >= 0xee && b <= 0xef) { extra = 2; }
+        else if (b == 0xf0)              { extra = 3; low = 0x90; }
+        else if (b >= 0xf1 && b <= 0xf3) { extra = 3; }
+        else if (b == 0xf4)              { extra = 3; high = 0x8f; }
+        else                             return false;
+
+        if (i + extra >= length)
+            return false;
+
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+
+        for (size_t k = 2; k <= extra; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 // An upper bound on how deep the elements nest: every '<' that opens a tag counts, every "</" and
 // "/>" closes one. Comments, processing instructions and such only make the count larger, which
 // can refuse odd text but never lets deep nesting through.
@@ -162,7 +207,7 @@ std::unique_ptr<juce::XmlElement> parseUtf8 (const char* text, size_t numBytes)
     if (length == 0 || length > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) length)
+    if (! isStrictUtf8 (text, length)
         || nestsTooDeeply (text, length)
         || hasProcessingInstructionInside (text, length)
         || ! hasOnlyWellFormedReferences (text, length))

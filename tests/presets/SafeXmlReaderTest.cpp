@@ -49,6 +49,9 @@ TEST (SafeXmlReader, RefusesWhatCouldHangOrExhaustTheParser)
         { "unterminated declaration", "<?xml version=\"1.0\" <PARAMETERS/>" },
         { "stray continuation byte", "<PARAMETERS a=\"\x80\"/>" },
         { "truncated sequence", "<PARAMETERS a=\"\xe2\x82\"/>" },
+        // An overlong 'K' survived one save and not the next.
+        { "overlong form", "<\xc1\x8bhresh a=\"1\"/>" },
+        { "surrogate", "<PARAMETERS a=\"\xed\xa0\x80\"/>" },
         { "deep nesting", nested (100000) },
         // Trees read the first copy of a repeated attribute but write the last.
         { "repeated attribute", "<PARAMETERS><PARAM id=\"airGain\" value=\"-1\" value=\"24\"/></PARAMETERS>" },
