@@ -9,8 +9,8 @@ packages=(
     juce-modules-source
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
-    # tests and benchmark
-    libgtest-dev libbenchmark-dev
+    # tests and benchmark; clang with libFuzzer and the sanitizer runtimes for the fuzz targets
+    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm
     # windows on screen in tests, and a font for text
     xvfb xauth fontconfig-config fonts-dejavu-core
 )

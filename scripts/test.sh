@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Builds everything (Debug, with JUCE's assertions turned into test failures) and runs every test;
-# then the Windows x64 cross build and its tests under Wine.
+# Builds and runs every test:
+#  - the Debug build (build/debug), where any JUCE assertion fails the test that hit it, with the
+#    editor tests on a virtual X display;
+#  - the concurrency stress test built with ThreadSanitizer (build/tsan);
+#  - a bounded run of each fuzz target, built with clang's libFuzzer, AddressSanitizer and
+#    UndefinedBehaviorSanitizer (build/fuzz). QUENFIELD_FUZZ_SECONDS sets each run's length;
+#  - the Windows x64 cross build (build/windows, Release as shipped) and its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/debug"
+jobs="$(nproc)"
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$build"
-# Editor tests put real windows on screen: give them a virtual X display.
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$root/build/debug"
 
-# The Windows module and the console host that loads it under Wine, headless (Release, as shipped).
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DQUENFIELD_SANITIZER=thread -DQUENFIELD_BUILD_BENCHMARKS=OFF
+cmake --build "$root/build/tsan" --target quenfield_stress_tests
+
+cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DQUENFIELD_SANITIZER=fuzzer -DQUENFIELD_BUILD_FUZZERS=ON \
+      -DQUENFIELD_BUILD_TESTS=OFF -DQUENFIELD_BUILD_BENCHMARKS=OFF \
+      -DQUENFIELD_FUZZ_SECONDS="${QUENFIELD_FUZZ_SECONDS:-20}"
+cmake --build "$root/build/fuzz" --target quenfield_state_fuzzer quenfield_preset_file_fuzzer
+
+TSAN_OPTIONS="halt_on_error=1" \
+    ctest --test-dir "$root/build/tsan" -R ConcurrencyStress --output-on-failure
+
+ctest --test-dir "$root/build/fuzz" --output-on-failure -j "$jobs"
+
+# Editor tests put real windows on screen: give them a virtual X display.
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs"
+
+# The Windows module and the console host that loads it under Wine, headless.
 "$root/scripts/build-windows.sh" --target all
-ctest --test-dir "$root/build/windows" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$root/build/windows" --output-on-failure -j "$jobs"

@@ -1,8 +1,12 @@
-// GoogleTest entry for every test program: JUCE is initialised for the whole run, and any JUCE
-// assertion (logged in Debug builds) fails the test that hit it.
+// GoogleTest entry for every test program: JUCE is initialised for the whole run, any JUCE
+// assertion (logged in Debug builds) fails the test that hit it, and the program gets a home folder
+// of its own, so that no test ever touches the real user's presets.
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
 
 #include "XErrorHandler.h"
 
@@ -16,19 +20,38 @@ class AssertionToFailure : public juce::Logger
             ADD_FAILURE() << message;
     }
 };
+
+juce::File makeTemporaryHome()
+{
+    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("quenfield-test-home", {}, false);
+    home.createDirectory();
+    // Open to others, for tests that drop privileges to check a read-only folder.
+    ::chmod (home.getFullPathName().toRawUTF8(), 0755);
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+    return home;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    installTolerantXErrorHandler();
-    AssertionToFailure logger;
-    juce::Logger::setCurrentLogger (&logger);
+    const auto home = makeTemporaryHome();
 
-    const int result = RUN_ALL_TESTS();
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        installTolerantXErrorHandler();
+        AssertionToFailure logger;
+        juce::Logger::setCurrentLogger (&logger);
 
-    juce::Logger::setCurrentLogger (nullptr);
+        result = RUN_ALL_TESTS();
+
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
+    home.deleteRecursively();
     return result;
 }

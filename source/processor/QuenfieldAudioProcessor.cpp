@@ -1,5 +1,6 @@
 #include "QuenfieldAudioProcessor.h"
 
+#include "FactoryPresets.h"
 #include "../editor/QuenfieldAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -637,7 +638,7 @@ void QuenfieldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
@@ -647,14 +648,76 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (! tree.isValid())
         return;
 
-    const juce::String name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
+    const auto name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
     const bool isUser = tree.getProperty ("uiCurrentPresetIsUser", false);
     const bool isModified = tree.getProperty ("uiCurrentPresetModified", false);
+
+    applyParameterTree (std::move (tree));
+    setCurrentPreset (name, isUser, isModified);
+}
+
+void QuenfieldAudioProcessor::applyParameterTree (juce::ValueTree tree)
+{
+    // A value that is not a number would pass through the parameter's range unclamped and reach
+    // the signal chain: such an entry is dropped.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+
+        if (child.hasProperty ("value") && std::isnan ((float) child.getProperty ("value")))
+            tree.removeChild (i, nullptr);
+    }
+
+    // A parameter the tree does not mention keeps its current value (the parameter tree would
+    // otherwise reset it to its default).
+    for (size_t i = 0; i < ParameterIDs::all.size(); ++i)
+    {
+        if (! tree.getChildWithProperty ("id", ParameterIDs::all[i]).isValid())
+        {
+            juce::ValueTree param ("PARAM");
+            param.setProperty ("id", ParameterIDs::all[i], nullptr);
+            param.setProperty ("value", rawValues[i]->load(), nullptr);
+            tree.appendChild (param, nullptr);
+        }
+    }
 
     applyingPreset.store (true);
     apvts.replaceState (tree);
     applyingPreset.store (false);
+}
 
+//==============================================================================
+juce::StringArray QuenfieldAudioProcessor::getFactoryPresetNames()
+{
+    juce::StringArray names;
+
+    for (const auto& preset : FactoryPresets::presets)
+        names.add (preset.name);
+
+    return names;
+}
+
+void QuenfieldAudioProcessor::loadFactoryPreset (const juce::String& name)
+{
+    applyingPreset.store (true);
+
+    for (const auto& preset : FactoryPresets::presets)
+    {
+        if (name == preset.name)
+        {
+            for (size_t i = 0; i < FactoryPresets::parameterOrder.size(); ++i)
+                setParameterValue (FactoryPresets::parameterOrder[i], preset.values[i]);
+
+            break;
+        }
+    }
+
+    applyingPreset.store (false);
+    setCurrentPreset (name, false, false);
+}
+
+void QuenfieldAudioProcessor::setCurrentPreset (const juce::String& name, bool isUser, bool isModified)
+{
     {
         const juce::ScopedLock lock (presetLock);
         currentPresetName = name.isEmpty() ? juce::String ("Presets") : name;
@@ -662,7 +725,113 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
     }
 
     currentPresetModified.store (isModified);
-    // The filters, compressors and reverb pick the new values up at the start of the next block.
+}
+
+juce::String QuenfieldAudioProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return currentPresetName;
+}
+
+bool QuenfieldAudioProcessor::isCurrentPresetUser() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return currentPresetIsUser;
+}
+
+bool QuenfieldAudioProcessor::isCurrentPresetModified() const
+{
+    return currentPresetModified.load();
+}
+
+juce::String QuenfieldAudioProcessor::getCurrentPresetDisplayName() const
+{
+    const bool modified = currentPresetModified.load();
+    auto name = getCurrentPresetName();
+
+    if (name.isEmpty())
+        name = "Presets";
+
+    return modified ? name + " *" : name;
+}
+
+juce::StringArray QuenfieldAudioProcessor::getUserPresetNames() const
+{
+    return presetManager.getUserPresetNames();
+}
+
+void QuenfieldAudioProcessor::setParameterValue (const juce::String& parameterID, float value)
+{
+    auto* param = apvts.getParameter (parameterID);
+
+    // Not a number has no place in any range.
+    if (param == nullptr || std::isnan (value))
+        return;
+
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+bool QuenfieldAudioProcessor::loadUserPreset (const juce::String& name)
+{
+    juce::ValueTree tree;
+
+    if (! presetManager.loadPreset (name, tree) || ! tree.isValid())
+        return false;
+
+    // A user preset never changes the levels at either end of the chain.
+    const float inputGain = getParameterValue (ParameterIDs::inputGain);
+    const float outputGain = getParameterValue (ParameterIDs::outputGain);
+
+    applyParameterTree (std::move (tree));
+
+    setParameterValue (ParameterIDs::inputGain, inputGain);
+    setParameterValue (ParameterIDs::outputGain, outputGain);
+
+    setCurrentPreset (name, true, false);
+    return true;
+}
+
+bool QuenfieldAudioProcessor::saveUserPreset (const juce::String& name)
+{
+    if (! presetManager.savePreset (name, apvts.copyState()))
+        return false;
+
+    setCurrentPreset (name, true, false);
+    return true;
+}
+
+bool QuenfieldAudioProcessor::renameUserPreset (const juce::String& oldName, const juce::String& newName)
+{
+    if (! presetManager.renamePreset (oldName, newName))
+        return false;
+
+    bool renamedCurrent;
+    {
+        const juce::ScopedLock lock (presetLock);
+        renamedCurrent = currentPresetIsUser && currentPresetName == oldName;
+    }
+
+    if (renamedCurrent)
+        setCurrentPreset (newName, true, false);
+
+    return true;
+}
+
+bool QuenfieldAudioProcessor::deleteUserPreset (const juce::String& name)
+{
+    if (! presetManager.deletePreset (name))
+        return false;
+
+    bool deletedCurrent;
+    {
+        const juce::ScopedLock lock (presetLock);
+        deletedCurrent = currentPresetIsUser && currentPresetName == name;
+    }
+
+    if (deletedCurrent)
+        setCurrentPreset ("Presets", false, false);
+
+    return true;
 }
 
 //==============================================================================

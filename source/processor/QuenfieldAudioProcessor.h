@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ParameterIDs.h"
+#include "presets/PresetManager.h"
 
 // The vocal channel strip: input gain, tone EQ, compressor, de-esser and saturation, width and
 // reverb, output gain. Everything processBlock reaches is allocation-free and lock-free after
@@ -57,6 +58,28 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     //==============================================================================
+    // Presets. Message thread only. New values reach the signal chain at the start of the next
+    // block; a later prepareToPlay recomputes everything anyway.
+    static juce::StringArray getFactoryPresetNames();
+    void loadFactoryPreset (const juce::String& name);
+
+    void setCurrentPreset (const juce::String& name, bool isUser, bool isModified);
+    juce::String getCurrentPresetName() const;
+    bool isCurrentPresetUser() const;
+    bool isCurrentPresetModified() const;
+    // The name to show: "Presets" when none is current, followed by " *" once modified.
+    juce::String getCurrentPresetDisplayName() const;
+
+    juce::StringArray getUserPresetNames() const;
+    // Sets a parameter in its own units, snapped to its range and step, and tells the host.
+    void setParameterValue (const juce::String& parameterID, float value);
+
+    bool loadUserPreset (const juce::String& name);
+    bool saveUserPreset (const juce::String& name);
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
+    bool deleteUserPreset (const juce::String& name);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -89,6 +112,10 @@ private:
     // above half the sample rate, so corners there are pulled just below it.
     float limitToNyquist (float frequency) const noexcept;
 
+    // Installs a parameter tree (a saved state or a user preset) without marking the current
+    // preset as modified.
+    void applyParameterTree (juce::ValueTree tree);
+
     double currentSampleRate = 44100.0;
 
     juce::dsp::Gain<float> inputGainStage, outputGainStage;
@@ -114,6 +141,8 @@ private:
     int widthDelayLength = 0;
 
 public:
+    PresetManager presetManager { "Marrowgate", "Quenfield" };
+
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f }, outputLevelL { 0.0f }, outputLevelR { 0.0f };
 
 private:

@@ -143,23 +143,79 @@ TEST_F (HostedPlugin, ProcessesAudioExactlyAsTheChainDoes)
     instance->releaseResources();
 }
 
-TEST_F (HostedPlugin, StateSurvivesARoundTripThroughANewInstance)
+namespace
 {
-    auto& params = instance->getParameters();
-    params[0]->setValueNotifyingHost (0.75f);  // input gain
-    params[21]->setValueNotifyingHost (0.25f); // width
+// A JUCE host keeps a VST3's state as XML holding the component's bytes in base64: the plug-in's
+// own block is inside.
+juce::MemoryBlock hostStateHolding (const juce::MemoryBlock& pluginBlock)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginBlock.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (state, out);
+    return out;
+}
 
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
+std::unique_ptr<juce::XmlElement> pluginXmlIn (const juce::MemoryBlock& hostState)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void expectRecord (const juce::XmlElement* xml, const char* name, const char* isUser, const char* isModified)
+{
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), name);
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetIsUser"), isUser);
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetModified"), isModified);
+}
+} // namespace
+
+TEST_F (HostedPlugin, StateSurvivesTheHostAndARoundTripThroughANewInstance)
+{
+    // Moving controls from the host marks the record modified.
+    instance->getParameters()[21]->setValueNotifyingHost (0.25f);
+    expectRecord (pluginXmlIn (stateOf (*instance)).get(), "Presets", "0", "1");
+
+    // A project saved with the factory preset "Warm", then tweaked.
+    QuenfieldAudioProcessor reference;
+    reference.loadFactoryPreset ("Warm");
+    setParam (reference, "inputGain", -7.25f);
+    instance->setStateInformation (hostStateHolding (stateOf (reference)).getData(),
+                                   (int) hostStateHolding (stateOf (reference)).getSize());
+
+    for (int i = 0; i < 25; ++i)
+        EXPECT_NEAR (instance->getParameters()[i]->getValue(), reference.getParameters()[i]->getValue(), 1e-6f) << i;
+
+    const auto saved = stateOf (*instance);
+    expectRecord (pluginXmlIn (saved).get(), "Warm", "0", "1");
 
     juce::VST3PluginFormat format;
     juce::String error;
     auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
     ASSERT_NE (second, nullptr) << error;
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
 
     for (int i = 0; i < 25; ++i)
-        EXPECT_NEAR (second->getParameters()[i]->getValue(), params[i]->getValue(), 1e-6f) << i;
+        EXPECT_EQ (second->getParameters()[i]->getValue(), instance->getParameters()[i]->getValue()) << i;
+
+    const auto again = pluginXmlIn (stateOf (*second));
+    expectRecord (again.get(), "Warm", "0", "1");
+    EXPECT_TRUE (again->isEquivalentTo (pluginXmlIn (saved).get(), false));
 }
 
 TEST_F (HostedPlugin, EditorOpensInAWindowAndCloses)

@@ -1,13 +1,13 @@
 // What the audio thread must never do, and host input it must survive.
 #include <gtest/gtest.h>
 
-#include "AllocationCounter.h"
+#include "AudioThreadProbe.h"
 #include "processor/ParameterIDs.h"
 #include "../processor/ProcessorTestHelpers.h"
 
 using namespace testhelpers;
 
-TEST (RealtimeSafety, ProcessBlockAllocatesNothingWhileEveryParameterIsAutomated)
+TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileEveryParameterIsAutomated)
 {
     for (int channels : { 1, 2 })
     {
@@ -15,7 +15,7 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingWhileEveryParameterIsAutomated
         p.prepareToPlay (48000.0, 256);
         juce::Random random (1234 + channels);
         juce::MidiBuffer midi;
-        long allocations = 0;
+        long allocations = 0, locks = 0;
 
         for (int block = 0; block < 400; ++block)
         {
@@ -25,14 +25,16 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingWhileEveryParameterIsAutomated
 
             auto buffer = makeSine (channels, 256, 48000.0, 180.0 + block, 0.7f, block * 256);
             {
-                AllocationCounter counter;
+                AudioThreadProbe probe;
                 p.processBlock (buffer, midi);
-                allocations += counter.count();
+                allocations += probe.allocations();
+                locks += probe.locks();
             }
             ASSERT_TRUE (allFinite (buffer)) << "block " << block;
         }
 
         EXPECT_EQ (allocations, 0) << channels << " channel(s)";
+        EXPECT_EQ (locks, 0) << channels << " channel(s)";
     }
 }
 
@@ -57,10 +59,23 @@ TEST (RealtimeSafety, OddBuffersFromTheHostAreSurvived)
     {
         auto buffer = makeSine (c.channels, c.samples, 44100.0, 1000.0, 0.9f);
         {
-            AllocationCounter counter;
+            AudioThreadProbe probe;
             p.processBlock (buffer, midi);
-            EXPECT_EQ (counter.count(), 0) << c.channels << " x " << c.samples;
+            EXPECT_EQ (probe.allocations(), 0) << c.channels << " x " << c.samples;
+            EXPECT_EQ (probe.locks(), 0) << c.channels << " x " << c.samples;
         }
         EXPECT_TRUE (allFinite (buffer)) << c.channels << " x " << c.samples;
     }
+}
+
+TEST (RealtimeSafety, TheProbeSeesAllocationsAndLocks)
+{
+    // Without this, a probe that silently counted nothing would make the tests above pass.
+    juce::CriticalSection lock;
+    AudioThreadProbe probe;
+    { const juce::ScopedLock sl (lock); }
+    auto* p = new int (3);
+    delete p;
+    EXPECT_EQ (probe.locks(), 1);
+    EXPECT_EQ (probe.allocations(), 1);
 }

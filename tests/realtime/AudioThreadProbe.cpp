@@ -1,18 +1,33 @@
-// Counts heap allocations made on a thread while counting is switched on for it.
-#include "AllocationCounter.h"
+// Replaces the global operator new and interposes pthread_mutex_lock for this program, counting
+// calls on a thread while an AudioThreadProbe lives there.
+#include "AudioThreadProbe.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <new>
+#include <pthread.h>
 
 namespace
 {
 thread_local bool counting = false;
-thread_local long allocations = 0;
+thread_local long allocationCount = 0;
+thread_local long lockCount = 0;
+
+using MutexFn = int (*) (pthread_mutex_t*);
+
+MutexFn realFunction (const char* name)
+{
+    return reinterpret_cast<MutexFn> (dlsym (RTLD_NEXT, name));
+}
+
+// Resolved before any probe exists, so that looking them up is never counted.
+const MutexFn realLock = realFunction ("pthread_mutex_lock");
+const MutexFn realTryLock = realFunction ("pthread_mutex_trylock");
 
 void* allocate (std::size_t size)
 {
     if (counting)
-        ++allocations;
+        ++allocationCount;
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -23,7 +38,7 @@ void* allocate (std::size_t size)
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (counting)
-        ++allocations;
+        ++allocationCount;
 
     const auto align = static_cast<std::size_t> (alignment);
 
@@ -34,9 +49,26 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-AllocationCounter::AllocationCounter()   { allocations = 0; counting = true; }
-AllocationCounter::~AllocationCounter()  { counting = false; }
-long AllocationCounter::count() const    { return allocations; }
+AudioThreadProbe::AudioThreadProbe()         { allocationCount = 0; lockCount = 0; counting = true; }
+AudioThreadProbe::~AudioThreadProbe()        { counting = false; }
+long AudioThreadProbe::allocations() const   { return allocationCount; }
+long AudioThreadProbe::locks() const         { return lockCount; }
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++lockCount;
+
+    return realLock (mutex);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    if (counting)
+        ++lockCount;
+
+    return realTryLock (mutex);
+}
 
 void* operator new (std::size_t size)                                      { return allocate (size); }
 void* operator new[] (std::size_t size)                                    { return allocate (size); }

@@ -1,0 +1,166 @@
+// The current-preset record, factory presets and the user preset operations of the processor.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestHelpers.h"
+#include "processor/FactoryPresets.h"
+#include "../presets/PresetTestSupport.h"
+
+using namespace testhelpers;
+
+namespace
+{
+struct PresetOperations : testing::Test
+{
+    void SetUp() override  { presettest::emptyFolder (p.presetManager.getPresetsFolder()); }
+
+    void expectRecord (const juce::String& name, bool isUser, bool isModified)
+    {
+        EXPECT_EQ (p.getCurrentPresetName(), name);
+        EXPECT_EQ (p.isCurrentPresetUser(), isUser);
+        EXPECT_EQ (p.isCurrentPresetModified(), isModified);
+    }
+
+    std::vector<float> allValues() const
+    {
+        std::vector<float> values;
+        for (auto* id : ParameterIDs::all)
+            values.push_back (p.getParameterValue (id));
+        return values;
+    }
+
+    QuenfieldAudioProcessor p;
+};
+} // namespace
+
+TEST_F (PresetOperations, RecordStartsEmptyAndAnyControlMarksItModified)
+{
+    expectRecord ("Presets", false, false);
+    EXPECT_EQ (p.getCurrentPresetDisplayName(), "Presets");
+
+    setParam (p, "outputGain", -2.0f);
+    expectRecord ("Presets", false, true);
+    EXPECT_EQ (p.getCurrentPresetDisplayName(), "Presets *");
+
+    p.setCurrentPreset ("", true, false);
+    expectRecord ("Presets", true, false);
+}
+
+TEST_F (PresetOperations, FactoryPresetsWriteTheirValuesAndKeepTheLevels)
+{
+    EXPECT_EQ (QuenfieldAudioProcessor::getFactoryPresetNames(),
+               juce::StringArray ({ "Airy", "Bright", "Clean", "Dark", "Intimate", "Podcast", "Presence",
+                                    "Rap", "Rock", "Warm", "Wide" }));
+
+    setParams (p, { { "inputGain", 7.5f }, { "outputGain", -3.25f }, { "toneBypass", 1.0f }, { "spaceBypass", 1.0f } });
+    p.loadFactoryPreset ("Podcast");
+
+    expectRecord ("Podcast", false, false);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("inputGain"), 7.5f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("outputGain"), -3.25f);
+
+    const std::pair<const char*, float> podcast[] = {
+        { "toneBypass", 0 }, { "compBypass", 0 }, { "characterBypass", 0 }, { "spaceBypass", 0 },
+        { "hpfFreq", 85 }, { "lpfFreq", 15000 }, { "lowGain", 0.5f }, { "midGain", 1.5f }, { "highGain", -0.5f },
+        { "airGain", 0.5f }, { "compThresh", -24 }, { "compRatio", 4.5f }, { "compAttack", 6 }, { "compRelease", 70 },
+        { "compMakeup", 5 }, { "deEssFreq", 6200 }, { "deEssAmount", 18 }, { "satDrive", 2 }, { "satMix", 10 },
+        { "width", 100 }, { "reverbSize", 0 }, { "reverbDamping", 35 }, { "reverbMix", 0 },
+    };
+
+    for (const auto& [id, value] : podcast)
+        EXPECT_NEAR (p.getParameterValue (id), value, 1e-3f) << id;
+
+    setParam (p, "width", 120.0f);
+    EXPECT_EQ (p.getCurrentPresetDisplayName(), "Podcast *");
+    p.loadFactoryPreset ("Podcast");
+    expectRecord ("Podcast", false, false);
+}
+
+TEST_F (PresetOperations, EveryFactoryPresetLandsExactlyOnItsValues)
+{
+    // Each stored value must survive the trip through its parameter's skewed range and step.
+    for (const auto& preset : FactoryPresets::presets)
+    {
+        p.loadFactoryPreset (preset.name);
+
+        for (size_t i = 0; i < preset.values.size(); ++i)
+            EXPECT_NEAR (p.getParameterValue (FactoryPresets::parameterOrder[i]), preset.values[i], 1e-3f)
+                << preset.name << " " << FactoryPresets::parameterOrder[i];
+    }
+}
+
+TEST_F (PresetOperations, UnknownFactoryNameChangesNoParameterButBecomesTheName)
+{
+    setParam (p, "midGain", 3.0f);
+    const auto before = allValues();
+
+    for (auto* name : { "airy", "Airy ", "" })
+    {
+        p.loadFactoryPreset (name);
+        EXPECT_EQ (allValues(), before) << name;
+        expectRecord (juce::String (name).isEmpty() ? "Presets" : name, false, false);
+    }
+}
+
+TEST_F (PresetOperations, UserPresetsKeepTheLevelsAndTrackTheRecord)
+{
+    setParams (p, { { "midGain", 4.0f }, { "inputGain", 1.0f } });
+    ASSERT_TRUE (p.saveUserPreset ("Lead"));
+    expectRecord ("Lead", true, false);
+
+    setParams (p, { { "midGain", -4.0f }, { "inputGain", -6.0f }, { "outputGain", 2.0f } });
+    p.loadFactoryPreset ("Warm");
+    expectRecord ("Warm", false, false);
+
+    ASSERT_TRUE (p.loadUserPreset ("Lead"));
+    expectRecord ("Lead", true, false);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("midGain"), 4.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("inputGain"), -6.0f); // levels stay as they were
+    EXPECT_FLOAT_EQ (p.getParameterValue ("outputGain"), 2.0f);
+
+    setParam (p, "width", 50.0f);
+    const auto before = allValues();
+    EXPECT_FALSE (p.loadUserPreset ("Nowhere"));
+    expectRecord ("Lead", true, true);
+    EXPECT_EQ (allValues(), before);
+}
+
+TEST_F (PresetOperations, RenamingAndDeletingFollowTheCurrentUserPreset)
+{
+    ASSERT_TRUE (p.saveUserPreset ("One"));
+    ASSERT_TRUE (p.saveUserPreset ("Two")); // current
+    setParam (p, "width", 150.0f);
+
+    ASSERT_TRUE (p.renameUserPreset ("One", "First"));
+    expectRecord ("Two", true, true);
+    ASSERT_TRUE (p.renameUserPreset ("Two", "Second"));
+    expectRecord ("Second", true, false);
+    EXPECT_FALSE (p.renameUserPreset ("Second", "First"));
+    expectRecord ("Second", true, false);
+
+    ASSERT_TRUE (p.deleteUserPreset ("First"));
+    expectRecord ("Second", true, false);
+    ASSERT_TRUE (p.deleteUserPreset ("Second"));
+    expectRecord ("Presets", false, false);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("width"), 150.0f);
+    EXPECT_FALSE (p.deleteUserPreset ("Second"));
+
+    // A user file named like the current factory preset is not the current preset.
+    p.loadFactoryPreset ("Rock");
+    ASSERT_TRUE (p.presetManager.savePreset ("Rock", p.apvts.copyState()));
+    ASSERT_TRUE (p.deleteUserPreset ("Rock"));
+    expectRecord ("Rock", false, false);
+    EXPECT_FALSE (p.deleteUserPreset ("Rock"));
+}
+
+TEST_F (PresetOperations, SavingIntoAReadOnlyFolderFailsAndChangesNothing)
+{
+    ASSERT_TRUE (p.saveUserPreset ("Safe"));
+    setParam (p, "lowGain", 2.0f);
+
+    presettest::ScopedReadOnlyFolder readOnly (p.presetManager.getPresetsFolder());
+    EXPECT_FALSE (p.saveUserPreset ("Safe"));
+    EXPECT_FALSE (p.saveUserPreset ("Fresh"));
+    EXPECT_FALSE (p.renameUserPreset ("Safe", "Moved"));
+    EXPECT_FALSE (p.deleteUserPreset ("Safe"));
+    expectRecord ("Safe", true, true);
+}

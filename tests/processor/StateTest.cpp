@@ -1,0 +1,163 @@
+// The state block the host keeps in its project.
+#include <gtest/gtest.h>
+
+#include "ProcessorTestHelpers.h"
+
+using namespace testhelpers;
+
+namespace
+{
+juce::MemoryBlock saveState (QuenfieldAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock wrap (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = xmlText.toUTF8();
+    const auto length = (juce::uint32) std::strlen (utf8);
+    block.append ("VC2!", 4);
+    block.append (&length, 4);
+    block.append (utf8, length);
+    block.append ("", 1);
+    return block;
+}
+
+void restore (QuenfieldAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::String xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+} // namespace
+
+TEST (State, FreshBlockCarriesDefaultsAndAnEmptyRecord)
+{
+    QuenfieldAudioProcessor p;
+    const auto block = saveState (p);
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (block.getData(), "VC2!", 4), 0);
+    juce::uint32 length;
+    std::memcpy (&length, static_cast<const char*> (block.getData()) + 4, 4);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (static_cast<const char*> (block.getData())[block.getSize() - 1], 0);
+
+    const auto xml = juce::parseXML (xmlOf (block));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xmlOf (block).startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS"));
+    EXPECT_FALSE (xmlOf (block).containsChar ('\n'));
+    EXPECT_EQ (xml->getTagName(), "PARAMETERS");
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), "Presets");
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetIsUser"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetModified"), "0");
+    EXPECT_EQ (xml->getNumChildElements(), 25);
+
+    for (auto* param : xml->getChildIterator())
+        EXPECT_FLOAT_EQ ((float) param->getDoubleAttribute ("value"), p.getParameterValue (param->getStringAttribute ("id")));
+
+    // The live tree never receives the record from a save.
+    EXPECT_FALSE (p.apvts.state.hasProperty ("uiCurrentPresetName"));
+}
+
+TEST (State, RoundTripRestoresEveryValueAndTheRecordExactly)
+{
+    QuenfieldAudioProcessor source;
+    source.loadFactoryPreset ("Warm");
+    setParams (source, { { "inputGain", -12.34f }, { "compBypass", 1.0f }, { "hpfFreq", 123.45f } });
+    const auto block = saveState (source);
+
+    QuenfieldAudioProcessor target;
+    target.loadFactoryPreset ("Rap");
+    target.setCurrentPreset ("Mine", true, false);
+    restore (target, block);
+
+    for (auto* id : ParameterIDs::all)
+        EXPECT_EQ (target.getParameterValue (id), source.getParameterValue (id)) << id;
+
+    EXPECT_EQ (target.getCurrentPresetName(), "Warm");
+    EXPECT_FALSE (target.isCurrentPresetUser());
+    EXPECT_TRUE (target.isCurrentPresetModified());
+    EXPECT_EQ (target.getCurrentPresetDisplayName(), "Warm *");
+
+    // Hosts and validators compare blocks: saving again gives the same bytes.
+    EXPECT_EQ (saveState (target), block);
+
+    // Restoring a block saved while not modified leaves the record not modified.
+    source.loadFactoryPreset ("Dark");
+    restore (target, saveState (source));
+    EXPECT_FALSE (target.isCurrentPresetModified());
+}
+
+TEST (State, RejectedBlocksChangeNothing)
+{
+    QuenfieldAudioProcessor p;
+    setParam (p, "width", 150.0f);
+    p.setCurrentPreset ("Keep", true, false);
+    const auto before = saveState (p);
+
+    auto withLength = [] (juce::MemoryBlock block, juce::uint32 length)
+    {
+        block.copyFrom (&length, 4, 4);
+        return block;
+    };
+
+    const auto good = wrap ("<PARAMETERS><PARAM id=\"width\" value=\"20\"/></PARAMETERS>");
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", withLength (good, 0) },
+        { "top bit set", withLength (good, 0x80000010u) },
+        { "cut inside the XML", juce::MemoryBlock (good.getData(), 30) },
+        { "not XML", wrap ("width=20") },
+        { "unparsable XML", wrap ("<PARAMETERS><PARAM id=\"width\" value=\"20\"></PARAMETERS>") },
+    };
+
+    for (const auto& [what, block] : cases)
+    {
+        restore (p, block);
+        EXPECT_EQ (saveState (p), before) << what;
+    }
+
+    // A length larger than the bytes present uses what is there.
+    restore (p, withLength (good, 100000));
+    EXPECT_FLOAT_EQ (p.getParameterValue ("width"), 20.0f);
+}
+
+TEST (State, PartialAndForeignBlocksFollowTheParameterTreesRules)
+{
+    QuenfieldAudioProcessor p;
+    setParams (p, { { "width", 150.0f }, { "midGain", 3.0f }, { "lowGain", 2.0f }, { "reverbSize", 70.0f } });
+    p.setCurrentPreset ("Keep", true, true);
+
+    restore (p, wrap ("<OTHER uiCurrentPresetName=\"\">"
+                      "<PARAM id=\"width\" value=\"40\"/>"
+                      "<PARAM id=\"noSuchParameter\" value=\"7\"/>"
+                      "<PARAM id=\"midGain\"/>"
+                      "<PARAM id=\"lowGain\" value=\"nan\"/>"
+                      "</OTHER>"));
+    // reverbSize has no entry at all.
+
+    EXPECT_FLOAT_EQ (p.getParameterValue ("width"), 40.0f);   // matched
+    EXPECT_FLOAT_EQ (p.getParameterValue ("midGain"), 0.0f);  // no value: the default
+    EXPECT_FLOAT_EQ (p.getParameterValue ("lowGain"), 2.0f);  // not a number: kept
+    EXPECT_FLOAT_EQ (p.getParameterValue ("reverbSize"), 70.0f); // not mentioned: kept
+    EXPECT_EQ (p.getCurrentPresetName(), "Presets");
+    EXPECT_FALSE (p.isCurrentPresetUser());
+    EXPECT_FALSE (p.isCurrentPresetModified());
+
+    // Out-of-range values are clamped into range.
+    restore (p, wrap ("<PARAMETERS><PARAM id=\"width\" value=\"1e30\"/><PARAM id=\"hpfFreq\" value=\"-inf\"/></PARAMETERS>"));
+    EXPECT_FLOAT_EQ (p.getParameterValue ("width"), 200.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("hpfFreq"), 20.0f);
+}
