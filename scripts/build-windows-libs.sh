@@ -25,11 +25,23 @@ mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt
          "$work/src"
 
 # deb-src lines for the archives (and suites) that serve the binary packages here.
-apt-cache madison libpng-dev libjpeg62-turbo-dev |
-    awk -F'|' '{ split($3, f, " "); split(f[2], s, "/"); if (s[2] != "") print "deb-src", f[1], s[1], s[2] }' |
-    sort -u > "$work/apt/sources.list"
+source_lines() {
+    apt-cache madison libpng-dev libjpeg62-turbo-dev |
+        awk -F'|' '{ split($3, f, " "); split(f[2], s, "/"); if (s[2] != "") print "deb-src", f[1], s[1], s[2] }' |
+        sort -u
+}
+source_lines > "$work/apt/sources.list"
 if [ ! -s "$work/apt/sources.list" ]; then
-    echo "apt knows no archive for libpng-dev: run 'apt-get update' first" >&2
+    # The machine's package lists are missing (a fresh image): fetch them once.
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo="sudo"
+    fi
+    $sudo apt-get update -qq
+    source_lines > "$work/apt/sources.list"
+fi
+if [ ! -s "$work/apt/sources.list" ]; then
+    echo "apt knows no archive that serves libpng-dev and libjpeg62-turbo-dev" >&2
     exit 1
 fi
 

@@ -3,9 +3,9 @@
 //
 //   quenfield_wine_host <Quenfield.vst3/Contents/x86_64-win/Quenfield.vst3> <check>
 //
-// It prints what failed, then "PASS" or "FAIL" (exit code 1), or "SKIPPED: <why>" for a check
-// this build cannot make. Each check runs in a process of its own, so that nothing another check
-// did (such as constructing the processor, which creates the data folders) hides a fault.
+// It prints what failed, then "PASS" or "FAIL" (exit code 1). Each check runs in a process of its
+// own, so that nothing another check did (such as constructing the processor, which creates the
+// data folders) hides a fault.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/ParameterIDs.h"
@@ -27,7 +27,6 @@ constexpr int blockSize = 512;
 struct Checks
 {
     int failures = 0;
-    juce::String skipReason;
 
     bool expect (bool condition, const juce::String& what)
     {
@@ -71,32 +70,26 @@ Hosted load (const juce::String& modulePath, Checks& checks)
     return hosted;
 }
 
-// Sets a parameter in its own units on the hosted plug-in and on the in-process reference. The
-// host sends normalised values, so the value goes through the parameter's own range.
-void setOnBoth (juce::AudioPluginInstance& hosted, QuenfieldAudioProcessor& reference, const char* id,
-                float value, Checks& checks)
+// Sets a parameter of the in-process reference in its own units.
+void setParam (QuenfieldAudioProcessor& reference, const char* id, float value)
 {
     auto* param = reference.apvts.getParameter (id);
-    const float normalised = param->convertTo0to1 (value);
-    param->setValueNotifyingHost (normalised);
-
-    auto* hostedParam = hosted.getParameters()[reference.getParameters().indexOf (param)];
-    hostedParam->setValueNotifyingHost (normalised);
-    checks.expect (std::abs (hostedParam->getValue() - normalised) < 1.0e-6f,
-                   juce::String (id) + " takes the value the host sent");
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-// The values of the factory preset "Podcast", written as a host would write them.
-const std::pair<const char*, float> podcastSettings[] = {
-    { ID::toneBypass, 0.0f }, { ID::hpfFreq, 85.0f }, { ID::lpfFreq, 15000.0f }, { ID::lowGain, 0.5f },
-    { ID::midGain, 1.5f }, { ID::highGain, -0.5f }, { ID::airGain, 0.5f },
-    { ID::compBypass, 0.0f }, { ID::compThresh, -24.0f }, { ID::compRatio, 4.5f }, { ID::compAttack, 6.0f },
-    { ID::compRelease, 70.0f }, { ID::compMakeup, 5.0f },
-    { ID::characterBypass, 0.0f }, { ID::deEssFreq, 6200.0f }, { ID::deEssAmount, 18.0f },
-    { ID::satDrive, 2.0f }, { ID::satMix, 10.0f },
-    { ID::spaceBypass, 0.0f }, { ID::width, 100.0f }, { ID::reverbSize, 0.0f }, { ID::reverbDamping, 35.0f },
-    { ID::reverbMix, 0.0f },
-};
+// Writes every parameter value of the in-process reference to the hosted plug-in, the way a host
+// writes them: as normalised values, one parameter at a time.
+void copyParametersToHost (QuenfieldAudioProcessor& reference, juce::AudioPluginInstance& hosted, Checks& checks)
+{
+    for (int i = 0; i < ID::count; ++i)
+    {
+        const float value = reference.getParameters()[i]->getValue();
+        auto* hostedParam = hosted.getParameters()[i];
+        hostedParam->setValueNotifyingHost (value);
+        checks.expect (std::abs (hostedParam->getValue() - value) < 1.0e-6f,
+                       juce::String (ID::all[(size_t) i]) + " takes the value the host sent");
+    }
+}
 
 // A voice-like stereo block: a 180 Hz fundamental with harmonics and some sibilance at 7 kHz,
 // quieter on the right, so every stage of the chain has something to do.
@@ -225,6 +218,7 @@ void checkDefaultChain (const juce::String& modulePath, Checks& checks)
     expectSameAudio (*hosted.instance, reference, checks);
 }
 
+// The factory preset "Podcast", set through the host's parameters: every section active, no reverb.
 void checkPodcastSettings (const juce::String& modulePath, Checks& checks)
 {
     auto hosted = load (modulePath, checks);
@@ -232,9 +226,12 @@ void checkPodcastSettings (const juce::String& modulePath, Checks& checks)
         return;
 
     QuenfieldAudioProcessor reference;
-    for (const auto& [id, value] : podcastSettings)
-        setOnBoth (*hosted.instance, reference, id, value, checks);
+    if (! checks.expect (QuenfieldAudioProcessor::getFactoryPresetNames().contains ("Podcast"),
+                         "\"Podcast\" is a factory preset"))
+        return;
 
+    reference.loadFactoryPreset ("Podcast");
+    copyParametersToHost (reference, *hosted.instance, checks);
     expectSameAudio (*hosted.instance, reference, checks);
 }
 
@@ -245,11 +242,11 @@ void checkStateRoundTrip (const juce::String& modulePath, Checks& checks)
         return;
 
     QuenfieldAudioProcessor reference;
-    for (const auto& [id, value] : podcastSettings)
-        setOnBoth (*hosted.instance, reference, id, value, checks);
-    setOnBoth (*hosted.instance, reference, ID::inputGain, 6.0f, checks);
-    setOnBoth (*hosted.instance, reference, ID::outputGain, -3.5f, checks);
-    setOnBoth (*hosted.instance, reference, ID::spaceBypass, 1.0f, checks);
+    reference.loadFactoryPreset ("Podcast");
+    setParam (reference, ID::inputGain, 6.0f);
+    setParam (reference, ID::outputGain, -3.5f);
+    setParam (reference, ID::spaceBypass, 1.0f);
+    copyParametersToHost (reference, *hosted.instance, checks);
 
     juce::MemoryBlock state;
     hosted.instance->getStateInformation (state);
@@ -261,30 +258,26 @@ void checkStateRoundTrip (const juce::String& modulePath, Checks& checks)
 
     second.instance->setStateInformation (state.getData(), (int) state.getSize());
 
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < ID::count; ++i)
         checks.expect (std::abs (second.instance->getParameters()[i]->getValue()
-                                 - hosted.instance->getParameters()[i]->getValue()) < 1.0e-6f,
+                                 - reference.getParameters()[i]->getValue()) < 1.0e-6f,
                        juce::String (ID::all[(size_t) i]) + " survives the round trip");
 }
 
+// The plug-in keeps its presets under the user's roaming application data. The test's Wine prefix
+// set-up removes that folder, so here it must appear when the plug-in is created.
 void checkPresetsFolder (const juce::String& modulePath, Checks& checks)
 {
-   #if __has_include("presets/PresetManager.h")
     const juce::File appData (juce::SystemStats::getEnvironmentVariable ("APPDATA", {}));
     if (! checks.expect (appData.isDirectory(), "%APPDATA% names a folder: " + appData.getFullPathName()))
         return;
 
     const auto presets = appData.getChildFile ("Marrowgate").getChildFile ("Quenfield")
                                 .getChildFile ("version_1.0.0").getChildFile ("Presets");
-    if (presets.isDirectory())
-        std::cout << "note: the folder was there before the plug-in was loaded" << std::endl;
+    checks.expect (! presets.exists(), "no presets folder before the plug-in is loaded");
 
     auto hosted = load (modulePath, checks);
     checks.expect (presets.isDirectory(), "the plug-in creates " + presets.getFullPathName());
-   #else
-    juce::ignoreUnused (modulePath, checks);
-    checks.skipReason = "the preset store is not part of this build yet";
-   #endif
 }
 
 const std::pair<const char*, std::function<void (const juce::String&, Checks&)>> allChecks[] = {
@@ -320,12 +313,6 @@ int main (int argc, char* argv[])
         {
             juce::ScopedJuceInitialiser_GUI juce;
             run (modulePath, checks);
-        }
-
-        if (checks.skipReason.isNotEmpty())
-        {
-            std::cout << "SKIPPED: " << checks.skipReason << std::endl;
-            return 0;
         }
 
         std::cout << (checks.failures == 0 ? "PASS" : "FAIL") << std::endl;
