@@ -11,7 +11,8 @@ set(CMAKE_CXX_COMPILER ${QUENFIELD_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER  ${QUENFIELD_MINGW_TRIPLET}-windres)
 
 # Libraries and headers for the target only; programs (juceaide, awk) from the build machine.
-# Prefixes of libraries built for the target (libpng, libjpeg) come in through CMAKE_PREFIX_PATH.
+# A project adds the prefixes of the libraries it builds for the target to CMAKE_FIND_ROOT_PATH.
+# Packages may also come from the build machine: Debian's JUCE is a CMake package there.
 set(CMAKE_FIND_ROOT_PATH /usr/${QUENFIELD_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
