@@ -3,8 +3,10 @@
 #include "../processor/QuenfieldAudioProcessor.h"
 
 QuenfieldAudioProcessorEditor::QuenfieldAudioProcessorEditor (QuenfieldAudioProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+    : AudioProcessorEditor (p), pluginProcessor (p), mainPanel (p)
 {
+    addAndMakeVisible (mainPanel);
+
     setResizable (true, true);
     setResizeLimits (400, 200, 1600, 800);
     getConstrainer()->setFixedAspectRatio (2.0);
@@ -13,10 +15,12 @@ QuenfieldAudioProcessorEditor::QuenfieldAudioProcessorEditor (QuenfieldAudioProc
 
 QuenfieldAudioProcessorEditor::~QuenfieldAudioProcessorEditor() = default;
 
-void QuenfieldAudioProcessorEditor::paint (juce::Graphics& g)
+void QuenfieldAudioProcessorEditor::paint (juce::Graphics&)
 {
-    g.fillAll (juce::Colour (0xff27374d));
-    g.setColour (juce::Colours::white);
-    g.setFont ((float) getHeight() * 0.08f);
-    g.drawFittedText (processor.getName(), getLocalBounds(), juce::Justification::centred, 1);
+    // The panel covers the whole editor.
+}
+
+void QuenfieldAudioProcessorEditor::resized()
+{
+    mainPanel.setBounds (getLocalBounds());
 }

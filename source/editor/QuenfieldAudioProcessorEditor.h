@@ -2,10 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "QuenfieldGUI.h"
+
 class QuenfieldAudioProcessor;
 
-// The plug-in's window. For now it shows the product's name; the control panel and the menu bar
-// take its place.
+// The plug-in's window. For now the control panel fills it; the menu bar and the window's own
+// sizing rules come later.
 class QuenfieldAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -13,9 +15,11 @@ public:
     ~QuenfieldAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
-    QuenfieldAudioProcessor& processor;
+    QuenfieldAudioProcessor& pluginProcessor;
+    QuenfieldGUI mainPanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldAudioProcessorEditor)
 };

@@ -1,5 +1,7 @@
 #include "PresetManager.h"
 
+#include "SafeXmlReader.h"
+
 #include <algorithm>
 
 namespace
@@ -115,7 +117,7 @@ bool PresetManager::loadPreset (const juce::String& presetName, juce::ValueTree&
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = SafeXmlReader::parseFile (file);
 
     if (xml == nullptr)
         return false;

@@ -1,6 +1,7 @@
 #include "QuenfieldAudioProcessor.h"
 
 #include "FactoryPresets.h"
+#include "presets/SafeXmlReader.h"
 #include "../editor/QuenfieldAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -340,47 +341,27 @@ void QuenfieldAudioProcessor::updateFilters()
     const float deEss = value (ID::deEssFreqIndex);
     const double sr = currentSampleRate;
 
-    if (moved (hpf, lastHpfFreq))
+    // Recomputes a pair's shared coefficients in place, only when its parameter moved.
+    auto refresh = [] (FilterPair& pair, float& cache, float newValue, auto design)
     {
-        assignPair (hpfFilters, IIRArray::makeHighPass (sr, limitToNyquist (hpf)));
-        lastHpfFreq = hpf;
-    }
+        if (moved (newValue, cache))
+        {
+            assignPair (pair, design());
+            cache = newValue;
+        }
+    };
 
-    if (moved (lpf, lastLpfFreq))
-    {
-        assignPair (lpfFilters, IIRArray::makeLowPass (sr, limitToNyquist (lpf)));
-        lastLpfFreq = lpf;
-    }
-
-    if (moved (low, lastLowGain))
-    {
-        assignPair (lowShelfFilters, IIRArray::makeLowShelf (sr, limitToNyquist (lowShelfFrequency), lowShelfQ, dbToGain (low)));
-        lastLowGain = low;
-    }
-
-    if (moved (mid, lastMidGain))
-    {
-        assignPair (midPeakFilters, IIRArray::makePeakFilter (sr, limitToNyquist (midPeakFrequency), midPeakQ, dbToGain (mid)));
-        lastMidGain = mid;
-    }
-
-    if (moved (high, lastHighGain))
-    {
-        assignPair (highShelfFilters, IIRArray::makeHighShelf (sr, limitToNyquist (highShelfFrequency), highShelfQ, dbToGain (high)));
-        lastHighGain = high;
-    }
-
-    if (moved (air, lastAirGain))
-    {
-        assignPair (airShelfFilters, IIRArray::makeHighShelf (sr, limitToNyquist (airShelfFrequency), airShelfQ, dbToGain (air)));
-        lastAirGain = air;
-    }
-
-    if (moved (deEss, lastDeEssFreq))
-    {
-        assignPair (deEssDetectorFilters, IIRArray::makeHighPass (sr, limitToNyquist (deEss)));
-        lastDeEssFreq = deEss;
-    }
+    refresh (hpfFilters, lastHpfFreq, hpf, [&] { return IIRArray::makeHighPass (sr, limitToNyquist (hpf)); });
+    refresh (lpfFilters, lastLpfFreq, lpf, [&] { return IIRArray::makeLowPass (sr, limitToNyquist (lpf)); });
+    refresh (lowShelfFilters, lastLowGain, low, [&]
+             { return IIRArray::makeLowShelf (sr, limitToNyquist (lowShelfFrequency), lowShelfQ, dbToGain (low)); });
+    refresh (midPeakFilters, lastMidGain, mid, [&]
+             { return IIRArray::makePeakFilter (sr, limitToNyquist (midPeakFrequency), midPeakQ, dbToGain (mid)); });
+    refresh (highShelfFilters, lastHighGain, high, [&]
+             { return IIRArray::makeHighShelf (sr, limitToNyquist (highShelfFrequency), highShelfQ, dbToGain (high)); });
+    refresh (airShelfFilters, lastAirGain, air, [&]
+             { return IIRArray::makeHighShelf (sr, limitToNyquist (airShelfFrequency), airShelfQ, dbToGain (air)); });
+    refresh (deEssDetectorFilters, lastDeEssFreq, deEss, [&] { return IIRArray::makeHighPass (sr, limitToNyquist (deEss)); });
 
     const float r = (float) currentSampleRate;
     deEssAttackCoeff = std::exp (-1.0f / (deEssAttackSeconds * r));
@@ -638,7 +619,7 @@ void QuenfieldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = SafeXmlReader::parseBinaryWrapper (data, sizeInBytes);
 
     if (xml == nullptr)
         return;

@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a user preset file, as if a damaged or foreign file sat in the folder.
 #include "FuzzProcessor.h"
+#include "presets/SafeXmlReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const float inputGain = p.getParameterValue ("inputGain");
     const float outputGain = p.getParameterValue ("outputGain");
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = SafeXmlReader::parseFile (file);
     const bool acceptable = xml != nullptr && juce::ValueTree::fromXml (*xml).isValid();
 
     if (p.loadUserPreset ("Fuzz") != acceptable)

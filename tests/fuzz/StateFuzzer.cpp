@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to setStateInformation, as a host restoring a damaged project would.
 #include "FuzzProcessor.h"
+#include "presets/SafeXmlReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = fuzzing::processor();
     const auto before = fuzzing::stateOf (p);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    const auto xml = SafeXmlReader::parseBinaryWrapper (data, (int) size);
     const bool acceptable = xml != nullptr && juce::ValueTree::fromXml (*xml).isValid();
 
     p.setStateInformation (data, (int) size);

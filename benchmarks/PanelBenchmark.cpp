@@ -1,0 +1,142 @@
+// Cost of the control panel while its window is open: one timer tick (21 read-outs and two meter
+// repaints, about 45 times a second), the painting that tick causes, and full-panel paints, all
+// at 1600 x 800 on the software renderer.
+#include <benchmark/benchmark.h>
+
+#include "editor/QuenfieldGUI.h"
+#include "processor/QuenfieldAudioProcessor.h"
+
+#include <vector>
+
+namespace
+{
+struct PanelFixture
+{
+    QuenfieldAudioProcessor processor;
+    QuenfieldGUI panel { processor };
+    std::vector<juce::Slider*> knobs;
+    juce::RectangleList<int> meterAreas;
+    juce::Image image { juce::Image::ARGB, 1600, 800, true, juce::SoftwareImageType() };
+
+    PanelFixture()
+    {
+        panel.setSize (1600, 800);
+
+        for (auto* child : panel.getChildren())
+        {
+            if (auto* knob = dynamic_cast<juce::Slider*> (child))
+                knobs.push_back (knob);
+            if (dynamic_cast<QuenfieldGUI::MeterComponent*> (child) != nullptr)
+                meterAreas.add (child->getBounds());
+        }
+    }
+
+    // Loud levels that differ from tick to tick, as while audio plays.
+    void setLevels (int tick)
+    {
+        const float wobble = (tick & 1) ? 0.9f : 1.0f;
+        processor.inputLevelL = 0.5f * wobble;
+        processor.inputLevelR = 0.3f * wobble;
+        processor.outputLevelL = 1.5f * wobble;
+        processor.outputLevelR = 0.9f * wobble;
+    }
+
+    // Every knob moves, as under automation of all of them.
+    void moveKnobs (int tick)
+    {
+        for (auto* knob : knobs)
+            knob->setValue (knob->proportionOfLengthToValue ((tick & 1) ? 0.3 : 0.7), juce::dontSendNotification);
+    }
+
+    void paint (const juce::RectangleList<int>* clip)
+    {
+        juce::Graphics g (image);
+        if (clip != nullptr)
+            g.reduceClipRegion (*clip);
+        panel.paintEntireComponent (g, true);
+    }
+};
+
+// A tick while the host plays audio but no parameter moves: the usual case.
+void BM_PanelTimerTick_LevelsMove (benchmark::State& state)
+{
+    PanelFixture f;
+    int tick = 0;
+
+    for (auto _ : state)
+    {
+        f.setLevels (++tick);
+        f.panel.timerCallback();
+    }
+}
+
+// A tick in which all 21 read-outs change as well.
+void BM_PanelTimerTick_EverythingMoves (benchmark::State& state)
+{
+    PanelFixture f;
+    int tick = 0;
+
+    for (auto _ : state)
+    {
+        f.setLevels (++tick);
+        f.moveKnobs (tick);
+        f.panel.timerCallback();
+    }
+}
+
+// A tick with nothing new: silence, no automation.
+void BM_PanelTimerTick_Idle (benchmark::State& state)
+{
+    PanelFixture f;
+    for (auto _ : state)
+        f.panel.timerCallback();
+}
+
+// What the window paints after a tick: the two meters, over the panel behind them.
+void BM_PanelMeterRepaint (benchmark::State& state)
+{
+    PanelFixture f;
+    f.setLevels (0);
+
+    for (auto _ : state)
+    {
+        f.paint (&f.meterAreas);
+        benchmark::DoNotOptimize (f.image.getPixelAt (0, 0));
+    }
+}
+
+// The whole panel once its background is drawn, e.g. when the window is uncovered.
+void BM_PanelFullPaint (benchmark::State& state)
+{
+    PanelFixture f;
+    f.setLevels (0);
+    f.paint (nullptr);
+
+    for (auto _ : state)
+    {
+        f.paint (nullptr);
+        benchmark::DoNotOptimize (f.image.getPixelAt (0, 0));
+    }
+}
+
+// The whole panel right after a layout, as while the user resizes the window.
+void BM_PanelFullPaintAfterLayout (benchmark::State& state)
+{
+    PanelFixture f;
+    f.setLevels (0);
+
+    for (auto _ : state)
+    {
+        f.panel.resized();
+        f.paint (nullptr);
+        benchmark::DoNotOptimize (f.image.getPixelAt (0, 0));
+    }
+}
+} // namespace
+
+BENCHMARK (BM_PanelTimerTick_Idle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PanelTimerTick_LevelsMove)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PanelTimerTick_EverythingMoves)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PanelMeterRepaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PanelFullPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PanelFullPaintAfterLayout)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,119 @@
+#include "KnobStyling.h"
+
+#include "DialLookAndFeel.h"
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+bool isOneOf (const juce::String& name, std::initializer_list<const char*> names)
+{
+    for (auto* n : names)
+        if (name == n)
+            return true;
+
+    return false;
+}
+
+juce::String rounded (double v, const char* unit)
+{
+    return juce::String (std::lround (v)) + unit;
+}
+} // namespace
+
+void styleKnob (juce::Slider& knob)
+{
+    auto& lookAndFeel = getDialLookAndFeel();
+    if (&knob.getLookAndFeel() != &lookAndFeel)
+        knob.setLookAndFeel (&lookAndFeel);
+
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+
+    // Changing the text box rebuilds it, so only when something differs.
+    if (knob.getTextBoxPosition() != juce::Slider::NoTextBox || ! knob.isTextBoxEditable()
+        || knob.getTextBoxWidth() != 0 || knob.getTextBoxHeight() != 0)
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+
+    knob.setNumDecimalPlacesToDisplay (1);
+}
+
+void styleValueLabel (juce::Label& label)
+{
+    label.setJustificationType (juce::Justification::centred);
+
+    label.setColour (juce::Label::textColourId, juce::Colour (0xdcdfe5ee));
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0x640e141c));
+    label.setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
+    label.setColour (juce::TextEditor::textColourId, juce::Colour (0xdcdfe5ee));
+    label.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x6e0e141c));
+    label.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x464eff24));
+    label.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
+
+    label.setBorderSize ({ 1, 10, 1, 10 });
+    label.setMinimumHorizontalScale (0.7f);
+    label.setEditable (true, true, false);
+}
+
+juce::String formatValueText (const juce::Slider& knob)
+{
+    const auto name = knob.getName().toLowerCase();
+    const double v = knob.getValue();
+
+    if (isOneOf (name, { "input", "output", "threshold", "makeup", "low", "mid", "high", "air", "drive" }))
+        return (v > 0.0 ? "+" : "") + juce::String (v, 1) + " dB";
+
+    if (name == "ratio")
+        return juce::String (v, 1) + " : 1";
+
+    if (isOneOf (name, { "attack", "release" }))
+        return rounded (v, " ms");
+
+    if (isOneOf (name, { "freq", "hpf", "lpf" }))
+        return rounded (v, " Hz");
+
+    if (isOneOf (name, { "mix", "width", "size", "damp", "amount" }))
+        return rounded (v, " %");
+
+    const int places = knob.getNumDecimalPlacesToDisplay();
+    return juce::String (v, places > 0 ? places : 1);
+}
+
+void attachValueLabel (juce::Label& label, juce::Slider& knob)
+{
+    // The text the read-out showed when editing began. Closing the editor with that text still in
+    // it (Escape, or Return without typing) changes nothing: applying the rounded display text
+    // would quietly move the knob, e.g. an attack of 0.4 ms to the 0.1 ms minimum.
+    auto textWhenOpened = std::make_shared<juce::String>();
+
+    label.onEditorShow = [&label, textWhenOpened]
+    {
+        *textWhenOpened = label.getText();
+
+        if (auto* editor = label.getCurrentTextEditor())
+            if (editor->getJustificationType() != juce::Justification::centred)
+                editor->setJustification (juce::Justification::centred);
+    };
+
+    label.onEditorHide = [&label, &knob, textWhenOpened]
+    {
+        if (label.getText() == *textWhenOpened)
+            label.setText (formatValueText (knob), juce::dontSendNotification);
+        else
+            applyValueLabelText (label, knob);
+    };
+}
+
+void applyValueLabelText (juce::Label& label, juce::Slider& knob)
+{
+    const auto text = label.getText().trim();
+
+    if (text.isNotEmpty())
+    {
+        const double typed = juce::jlimit (knob.getMinimum(), knob.getMaximum(), text.getDoubleValue());
+        knob.setValue (typed, juce::sendNotificationAsync);
+    }
+
+    label.setText (formatValueText (knob), juce::dontSendNotification);
+}

@@ -1,0 +1,654 @@
+#include "QuenfieldGUI.h"
+
+#include "../processor/ParameterIDs.h"
+#include "../processor/QuenfieldAudioProcessor.h"
+#include "KnobStyling.h"
+#include "PanelFonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace ids = ParameterIDs;
+
+const std::array<QuenfieldGUI::KnobDescription, QuenfieldGUI::numKnobs> QuenfieldGUI::knobTable { {
+    { "Input",     "input",     ids::inputGain },
+    { "HPF",       "hpf",       ids::hpfFreq },
+    { "Low",       "low",       ids::lowGain },
+    { "Mid",       "mid",       ids::midGain },
+    { "High",      "high",      ids::highGain },
+    { "Air",       "air",       ids::airGain },
+    { "LPF",       "lpf",       ids::lpfFreq },
+    { "Threshold", "threshold", ids::compThresh },
+    { "Ratio",     "ratio",     ids::compRatio },
+    { "Attack",    "attack",    ids::compAttack },
+    { "Release",   "release",   ids::compRelease },
+    { "Makeup",    "makeup",    ids::compMakeup },
+    { "Freq",      "freq",      ids::deEssFreq },
+    { "Amount",    "amount",    ids::deEssAmount },
+    { "Drive",     "drive",     ids::satDrive },
+    { "Mix",       "mix",       ids::satMix },
+    { "Width",     "width",     ids::width },
+    { "Size",      "size",      ids::reverbSize },
+    { "Damp",      "damp",      ids::reverbDamping },
+    { "Mix",       "mix",       ids::reverbMix },
+    { "Output",    "output",    ids::outputGain },
+} };
+
+namespace
+{
+enum Knob
+{
+    inputKnob, hpfKnob, lowKnob, midKnob, highKnob, airKnob, lpfKnob,
+    thresholdKnob, ratioKnob, attackKnob, releaseKnob, makeupKnob,
+    deEssFreqKnob, deEssAmountKnob, driveKnob, satMixKnob,
+    widthKnob, sizeKnob, dampKnob, reverbMixKnob,
+    outputKnob
+};
+
+enum Section { inputSection, toneSection, compressionSection, characterSection, spaceSection, outputSection, levelsSection };
+
+constexpr float silence = 0.000001f;
+
+// Halves away from zero, unlike juce::roundToInt.
+int roundi (float v)   { return (int) std::lround (v); }
+int roundi (double v)  { return (int) std::lround (v); }
+
+juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
+{
+    return { roundi (x), roundi (y), roundi (w), roundi (h) };
+}
+
+juce::Rectangle<float> shrunk (juce::Rectangle<float> r, float dx, float dy)
+{
+    return r.reduced (std::min (dx, 0.5f * r.getWidth()), std::min (dy, 0.5f * r.getHeight()));
+}
+
+// Draws what `draw` paints into `cache` once per size and pixel density, then only copies it:
+// for layers that stay the same while the meters repaint over them many times a second.
+template <typename Draw>
+void drawCached (juce::Graphics& g, juce::Image& cache, const juce::Component& component, Draw&& draw)
+{
+    const int w = std::max (1, component.getWidth()), h = std::max (1, component.getHeight());
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = std::max (1, roundi ((float) w * scale));
+    const int height = std::max (1, roundi ((float) h * scale));
+
+    if (cache.getWidth() != width || cache.getHeight() != height)
+    {
+        cache = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics c (cache);
+        c.addTransform (juce::AffineTransform::scale ((float) width / (float) w, (float) height / (float) h));
+        draw (c);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) w / (float) width, (float) h / (float) height));
+}
+
+void setUpKnob (juce::Component& panel, juce::Slider& knob, juce::Label& caption, const juce::String& text)
+{
+    styleKnob (knob);
+    caption.setText (text, juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centred);
+    caption.setColour (juce::Label::textColourId, juce::Colour (0xff97a7ba));
+    // The caption overlaps the top of the knob's bounds; drags there belong to the knob.
+    caption.setInterceptsMouseClicks (false, false);
+    panel.addAndMakeVisible (knob);
+    panel.addAndMakeVisible (caption);
+}
+
+juce::Rectangle<float> getSectionContentArea (juce::Rectangle<int> box)
+{
+    const auto r = box.toFloat();
+    const float x = r.getX() + 0.035f * r.getWidth();
+    const float w = std::max (0.0f, r.getWidth() - 0.07f * r.getWidth());
+    const float h1 = std::max (0.0f, r.getHeight() - 0.09f * r.getHeight());
+    const float header = std::min (h1, 0.17f * r.getHeight());
+    return { x, r.getY() + 0.045f * r.getHeight() + header, w, h1 - header };
+}
+
+juce::Rectangle<float> knobArea (juce::Rectangle<int> box)
+{
+    auto area = getSectionContentArea (box);
+    area.removeFromTop (std::min (area.getHeight(), 0.06f * area.getHeight()));
+    return area;
+}
+
+void layoutKnob (juce::Rectangle<float> a, juce::Slider& knob, juce::Label& caption, juce::Label& value)
+{
+    const float ax = a.getX(), ay = a.getY(), aw = a.getWidth(), ah = a.getHeight();
+    caption.setBounds (roundedRect (ax, ay, aw, 0.1f * ah));
+    knob.setBounds (roundedRect (ax, ay + 0.055f * ah, aw, 0.66f * ah));
+
+    const auto vw = (float) ((double) roundi (aw) * 0.8);
+    value.setBounds (roundedRect (ax + 0.5f * aw - 0.5f * vw, ay + 0.67f * ah, vw, 0.12f * ah));
+}
+
+template <size_t N>
+void layoutKnobRow (juce::Rectangle<float> a, std::array<juce::Slider*, N> knobs, std::array<juce::Label*, N> captions,
+                    std::array<juce::Label*, N> values, float gapFraction)
+{
+    const float gap = a.getWidth() * gapFraction;
+    const float cellWidth = (a.getWidth() - (float) (N - 1) * gap) / (float) N;
+
+    for (size_t i = 0; i < N; ++i)
+        layoutKnob ({ a.getX() + (float) i * (cellWidth + gap), a.getY(), cellWidth, a.getHeight() },
+                    *knobs[i], *captions[i], *values[i]);
+}
+
+void layoutToneKnob (juce::Rectangle<float> a, juce::Slider& knob, juce::Label& caption, juce::Label& value)
+{
+    const float ax = a.getX(), ay = a.getY(), aw = a.getWidth(), ah = a.getHeight();
+    caption.setBounds (roundi (ax), roundi ((double) ay - 0.1 * (double) ah), roundi (aw), roundi (0.2f * ah));
+    knob.setBounds (roundedRect (ax, ay + 0.1f * ah, aw, 0.8f * ah));
+    value.setBounds (roundedRect (ax + 0.5f * aw - 0.5f * 1.25f * aw, ay + 0.78f * ah, 1.25f * aw, 0.3f * ah));
+}
+
+void paintSection (juce::Graphics& g, const QuenfieldGUI::PanelSection& section, float W, float H)
+{
+    const auto r = section.bounds.toFloat();
+    const float c = 0.022f * std::min (W, H);
+
+    g.setColour (juce::Colour (0xff101112));
+    g.fillRoundedRectangle (r, c);
+    g.setColour (juce::Colour (0x1c141516));
+    g.fillRoundedRectangle (r, c);
+
+    const auto sheen = shrunk (r, 0.005f * r.getWidth(), 0.005f * r.getHeight());
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x0affffff), sheen.getX(), sheen.getY(),
+                                             juce::Colour (0x00ffffff), sheen.getX(), sheen.getY() + 0.5f * sheen.getHeight(), false));
+    g.fillRoundedRectangle (sheen, 0.85f * c);
+
+    g.setColour (juce::Colour (0xff242627));
+    g.drawRoundedRectangle (r, c, std::max (1.0f, 0.0014f * H));
+
+    const auto& b = section.bounds;
+    const int inset = roundi (0.013f * W);
+    const juce::Rectangle<int> titleArea (b.getX() + inset, b.getY(), std::max (0, b.getWidth() - 2 * inset),
+                                          std::max (0, std::min (b.getHeight(), roundi (0.052f * H))));
+    g.setColour (juce::Colour (0xdcdfe5ee));
+    g.setFont (PanelFonts::bold ((float) roundi (0.024f * H)));
+    g.drawText (section.name, titleArea, juce::Justification::centredLeft, true);
+}
+
+void paintGroupOutline (juce::Graphics& g, const juce::String& title, juce::Rectangle<float> area,
+                        float fontHeight, float corner, float thickness)
+{
+    const auto r = shrunk (area, 2.0f, 2.0f);
+    const float left = r.getX(), top = r.getY(), right = r.getRight(), bottom = r.getBottom();
+    const float k = corner;
+
+    const auto font = PanelFonts::bold (fontHeight);
+    const float gapWidth = PanelFonts::stringWidth (font, title) + 2.0f * 0.72f * fontHeight;
+    const float gapX = left + 0.5f * r.getWidth() - 0.5f * gapWidth;
+
+    juce::Path p;
+    p.startNewSubPath (left + k, top);            p.lineTo (gapX, top);
+    p.startNewSubPath (gapX + gapWidth, top);     p.lineTo (right - k, top);
+    p.startNewSubPath (left + k, top);            p.quadraticTo (left, top, left, top + k);
+    p.startNewSubPath (left, top + k);            p.lineTo (left, bottom - k);
+    p.startNewSubPath (left, bottom - k);         p.quadraticTo (left, bottom, left + k, bottom);
+    p.startNewSubPath (left + k, bottom);         p.lineTo (right - k, bottom);
+    p.startNewSubPath (right - k, bottom);        p.quadraticTo (right, bottom, right, bottom - k);
+    p.startNewSubPath (right, top + k);           p.lineTo (right, bottom - k);
+    p.startNewSubPath (right, top + k);           p.quadraticTo (right, top, right - k, top);
+
+    g.setColour (juce::Colour (0x3c8c96a0));
+    g.strokePath (p, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setColour (juce::Colour (0x9bbac2ca));
+    g.setFont (font);
+    g.drawText (title, juce::Rectangle<float> (gapX, top - 0.78f * fontHeight, gapWidth, 1.22f * fontHeight),
+                juce::Justification::centred, false);
+}
+} // namespace
+
+//==============================================================================
+QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
+    : processor (p),
+      inputMeter ([this] { return processor.inputLevelL.load(); }, [this] { return processor.inputLevelR.load(); }, "Input", 12.0f),
+      outputMeter ([this] { return processor.outputLevelL.load(); }, [this] { return processor.outputLevelR.load(); }, "Output", 12.0f),
+      sections { { { "Input", {} }, { "Tone", {} }, { "Compression", {} }, { "Character", {} },
+                   { "Space", {} }, { "Output", {} }, { "Levels", {} } } }
+{
+    shownValues.fill (std::numeric_limits<double>::quiet_NaN());
+
+    // The background covers the whole panel: nothing behind it needs painting.
+    setOpaque (true);
+
+    addAndMakeVisible (inputMeter);
+    addAndMakeVisible (outputMeter);
+
+    for (int i = 0; i < numKnobs; ++i)
+        setUpKnob (*this, knobs[(size_t) i], captionLabels[(size_t) i], knobTable[(size_t) i].caption);
+
+    for (auto& label : valueLabels)
+    {
+        styleValueLabel (label);
+        addAndMakeVisible (label);
+    }
+
+    for (int i = 0; i < numKnobs; ++i)
+        knobs[(size_t) i].setName (knobTable[(size_t) i].name);
+
+    for (int i = 0; i < numKnobs; ++i)
+        knobAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            processor.apvts, knobTable[(size_t) i].parameterID, knobs[(size_t) i]);
+
+    for (int i = 0; i < numKnobs; ++i)
+        attachValueLabel (valueLabels[(size_t) i], knobs[(size_t) i]);
+
+    refreshValueLabels();
+    startTimer (22);
+}
+
+QuenfieldGUI::~QuenfieldGUI()
+{
+    stopTimer();
+
+    for (auto& knob : knobs)
+        knob.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void QuenfieldGUI::timerCallback()
+{
+    refreshValueLabels();
+    repaintMeters();
+}
+
+void QuenfieldGUI::refreshValueLabels()
+{
+    for (size_t i = 0; i < (size_t) numKnobs; ++i)
+    {
+        auto& label = valueLabels[i];
+
+        // Setting the text would close the editor and lose what the user is typing.
+        if (label.isBeingEdited())
+        {
+            shownValues[i] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+
+        const double value = knobs[i].getValue();
+        if (value == shownValues[i])
+            continue;
+
+        shownValues[i] = value;
+        const auto text = formatValueText (knobs[i]);
+
+        if (label.getText() != text)
+            label.setText (text, juce::dontSendNotification);
+    }
+}
+
+void QuenfieldGUI::repaintMeters()
+{
+    // Levels at or below the silence threshold all look the same: an empty track.
+    auto looksSame = [] (float a, float b) { return a == b || (a <= silence && b <= silence); };
+
+    const std::array<float, 4> levels { processor.inputLevelL.load(), processor.inputLevelR.load(),
+                                        processor.outputLevelL.load(), processor.outputLevelR.load() };
+
+    if (! looksSame (levels[0], shownLevels[0]) || ! looksSame (levels[1], shownLevels[1]))
+        inputMeter.repaint();
+
+    if (! looksSame (levels[2], shownLevels[2]) || ! looksSame (levels[3], shownLevels[3]))
+        outputMeter.repaint();
+
+    shownLevels = levels;
+}
+
+//==============================================================================
+void QuenfieldGUI::resized()
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float m = std::min (W, H);
+
+    metrics = PanelMetrics::forSize (W, H);
+
+    auto& boxes = sections;
+    boxes[inputSection].bounds       = roundedRect (0.025f * W, 0.03f * H,  0.125f * W,       0.46f * H);
+    boxes[toneSection].bounds        = roundedRect (0.162f * W, 0.03f * H,  0.263f * W,       0.46f * H);
+    boxes[compressionSection].bounds = roundedRect (0.437f * W, 0.03f * H,  0.42599997f * W,  0.46f * H);
+    boxes[characterSection].bounds   = roundedRect (0.025f * W, 0.505f * H, 0.4f * W,         0.46f * H);
+    boxes[spaceSection].bounds       = roundedRect (0.437f * W, 0.505f * H, 0.28899997f * W,  0.46f * H);
+    boxes[outputSection].bounds      = roundedRect (0.738f * W, 0.505f * H, 0.125f * W,       0.46f * H);
+    boxes[levelsSection].bounds      = roundedRect (0.875f * W, 0.03f * H,  0.1f * W,         0.935f * H);
+
+    {
+        const auto& levels = boxes[levelsSection].bounds;
+        const int x = levels.getX() + roundi (0.012f * W);
+        const int width = levels.getWidth() - roundi (0.024f * W);
+        const int top = levels.getY() + roundi (0.07f * H);
+        const int available = levels.getHeight() - roundi (0.09f * H);
+        const int gap = roundi (0.03f * H);
+        const int half = (available - gap) / 2;
+
+        const int inputHeight = std::min (available, half);
+        const int rest = available - inputHeight;
+        const int outputGap = std::min (rest, gap);
+        inputMeter.setBounds (x, top, width, inputHeight);
+        outputMeter.setBounds (x, top + inputHeight + outputGap, width, std::min (rest - outputGap, half));
+    }
+
+    for (auto& caption : captionLabels)
+        caption.setFont (PanelFonts::plain (0.0258f * m));
+    for (auto& value : valueLabels)
+        value.setFont (PanelFonts::plain (0.022f * m));
+
+    auto place = [this] (juce::Rectangle<float> area, int k, void (*layout) (juce::Rectangle<float>, juce::Slider&, juce::Label&, juce::Label&))
+    {
+        layout (area, knobs[(size_t) k], captionLabels[(size_t) k], valueLabels[(size_t) k]);
+    };
+
+    auto row = [this] (juce::Rectangle<float> area, auto... k)
+    {
+        constexpr size_t n = sizeof... (k);
+        layoutKnobRow<n> (area, { &knobs[(size_t) k]... }, { &captionLabels[(size_t) k]... }, { &valueLabels[(size_t) k]... }, 0.0f);
+    };
+
+    place (knobArea (boxes[inputSection].bounds), inputKnob, layoutKnob);
+
+    {
+        const auto tone = boxes[toneSection].bounds.toFloat();
+        const float inset = 0.055f * tone.getWidth();
+        const float innerWidth = tone.getWidth() - 2.0f * inset;
+        const float left = tone.getX() + inset;
+        const float usableHeight = tone.getHeight() - 0.185f * tone.getHeight() - 0.085f * tone.getHeight();
+        const float top = tone.getY() + 0.185f * tone.getHeight();
+
+        const float filterWidth = 0.24f * innerWidth;
+        const float filterGap = 0.08f * innerWidth;
+        const float firstFilter = left + (innerWidth - (2.0f * filterWidth + filterGap)) * 0.5f;
+        place ({ firstFilter, top, filterWidth, 0.43f * usableHeight }, hpfKnob, layoutToneKnob);
+        place ({ firstFilter + filterWidth + filterGap, top, filterWidth, 0.43f * usableHeight }, lpfKnob, layoutToneKnob);
+
+        const float cell = (innerWidth - 3.0f * 0.04f * innerWidth) * 0.25f;
+        const float pitch = cell + 0.04f * innerWidth;
+        const int bands[] = { lowKnob, midKnob, highKnob, airKnob };
+        for (int i = 0; i < 4; ++i)
+            place ({ left + (float) i * pitch, top + 0.55f * usableHeight, cell, 0.42f * usableHeight }, bands[i], layoutToneKnob);
+    }
+
+    row (knobArea (boxes[compressionSection].bounds), thresholdKnob, ratioKnob, attackKnob, releaseKnob, makeupKnob);
+
+    {
+        const auto area = knobArea (boxes[characterSection].bounds);
+        const float leftWidth = std::min (area.getWidth(), 0.48f * area.getWidth());
+        const float rest = area.getWidth() - leftWidth;
+        const float gap = std::min (rest, 0.04f * rest);
+        row (area.withWidth (leftWidth), deEssFreqKnob, deEssAmountKnob);
+        row ({ area.getX() + leftWidth + gap, area.getY(), rest - gap, area.getHeight() }, driveKnob, satMixKnob);
+    }
+
+    row (knobArea (boxes[spaceSection].bounds), widthKnob, sizeKnob, dampKnob, reverbMixKnob);
+    place (knobArea (boxes[outputSection].bounds), outputKnob, layoutKnob);
+
+    background = {};
+    refreshValueLabels();
+    repaint();
+}
+
+//==============================================================================
+void QuenfieldGUI::paint (juce::Graphics& g)
+{
+    drawCached (g, background, *this, [this] (juce::Graphics& c) { paintBackground (c); });
+}
+
+void QuenfieldGUI::paintBackground (juce::Graphics& g) const
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float m = std::min (W, H);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff07080b), 0.0f, 0.0f, juce::Colour (0xff070b0c), 0.0f, H, false));
+    g.fillAll();
+
+    const juce::Rectangle<float> plate (0.0125f * W, 0.0125f * H, 0.975f * W, 0.975f * H);
+    const float plateCorner = 0.018f * m;
+    g.setColour (juce::Colour (0xff060708));
+    g.fillRoundedRectangle (plate, plateCorner);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x0affffff), 0.0f, 0.0f, juce::Colour (0x00ffffff), 0.0f, H, false));
+    g.fillRoundedRectangle (plate, plateCorner);
+    g.setColour (juce::Colour (0xff202933));
+    g.drawRoundedRectangle (plate, plateCorner, std::max (1.0f, 0.0014f * H));
+
+    for (const auto& section : sections)
+        paintSection (g, section, W, H);
+
+    const float fontHeight = metrics.groupTitleFontHeight;
+    const float corner = 0.014f * H;
+    const float thickness = std::max (1.0f, 0.0019f * H);
+
+    auto outline = [&] (const char* title, Section s, float x, float y, float w, float h)
+    {
+        const auto b = sections[(size_t) s].bounds.toFloat();
+        paintGroupOutline (g, title, { b.getX() + x * b.getWidth(), b.getY() + y * b.getHeight(),
+                                       w * b.getWidth(), h * b.getHeight() },
+                           fontHeight, corner, thickness);
+    };
+
+    outline ("EQ",         toneSection,      0.025f, 0.125f, 0.95f,  0.8f);
+    outline ("DE-ESSER",   characterSection, 0.025f, 0.205f, 0.465f, 0.62f);
+    outline ("SATURATION", characterSection, 0.5f,   0.205f, 0.47f,  0.62f);
+    outline ("REVERB",     spaceSection,     0.26f,  0.205f, 0.72f,  0.62f);
+}
+
+//==============================================================================
+QuenfieldGUI::MeterComponent::MeterComponent (std::function<float()> left, std::function<float()> right,
+                                              juce::String meterTitle, float topOfScale)
+    : leftLevel (std::move (left)), rightLevel (std::move (right)), title (std::move (meterTitle)), maxDb (topOfScale)
+{
+}
+
+namespace
+{
+struct ScaleMark
+{
+    int db;
+    bool major;
+};
+
+constexpr ScaleMark scaleMarks[] = {
+    { -48, false }, { -36, false }, { -24, true }, { -18, false }, { -12, true }, { -6, false },
+    { -3, false }, { 0, true }, { 3, false }, { 6, true }, { 12, true },
+};
+} // namespace
+
+float QuenfieldGUI::MeterComponent::toDisplayDecibels (float linearLevel) const
+{
+    if (! (linearLevel > silence))
+        return -60.0f;
+
+    const float db = std::max (-100.0f, 20.0f * std::log10 (linearLevel));
+    return std::min (std::max (db, -60.0f), maxDb);
+}
+
+float QuenfieldGUI::MeterComponent::levelToY (float db, float top, float bottom) const
+{
+    const float d = std::max (-60.0f, std::min (db, maxDb));
+    float p;
+
+    if (d <= -24.0f)
+        p = (d + 60.0f) * 0.42f / 36.0f;
+    else if (d <= -12.0f)
+        p = 0.42f + (d + 24.0f) * (0.62f - 0.42f) / 12.0f;
+    else if (d <= 0.0f)
+        p = 0.62f + (d + 12.0f) * (0.84f - 0.62f) / 12.0f;
+    else
+        p = 0.84f + d * (1.0f - 0.84f) / maxDb;
+
+    return bottom + p * (top - bottom);
+}
+
+juce::Colour QuenfieldGUI::MeterComponent::levelColour (float db)
+{
+    if (db > 3.0f)   return juce::Colour (0xffff2626);
+    if (db > -3.0f)  return juce::Colour (0xffff7612);
+    if (db > -9.0f)  return juce::Colour (0xffffe828);
+    return juce::Colour (0xff00ff6e);
+}
+
+void QuenfieldGUI::MeterComponent::resized()
+{
+    underLevels = {};
+    overLevels = {};
+}
+
+std::array<juce::Rectangle<float>, 2> QuenfieldGUI::MeterComponent::getBarBounds() const
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float barWidth = 0.29f * W;
+    const float x0 = 0.5f * W - 0.5f * (2.0f * barWidth + 0.12f * W);
+
+    return { juce::Rectangle<float> (x0, 0.085f * H, barWidth, 0.84f * H),
+             juce::Rectangle<float> (x0 + barWidth + 0.12f * W, 0.085f * H, barWidth, 0.84f * H) };
+}
+
+juce::Rectangle<float> QuenfieldGUI::MeterComponent::getTrack (juce::Rectangle<float> bar)
+{
+    const float e = 0.08f * bar.getWidth();
+    return { bar.getX() + e, bar.getY() + e, std::max (0.0f, bar.getWidth() - 2.0f * e), std::max (0.0f, bar.getHeight() - 2.0f * e) };
+}
+
+void QuenfieldGUI::MeterComponent::paint (juce::Graphics& g)
+{
+    // Only the levels change from one paint to the next: what lies under and over them is drawn
+    // once per size.
+    drawCached (g, underLevels, *this, [this] (juce::Graphics& c) { drawUnderLevels (c); });
+
+    const auto bars = getBarBounds();
+    drawLevel (g, getTrack (bars[0]), leftLevel());
+    drawLevel (g, getTrack (bars[1]), rightLevel());
+
+    drawCached (g, overLevels, *this, [this] (juce::Graphics& c) { drawOverLevels (c); });
+}
+
+void QuenfieldGUI::MeterComponent::drawUnderLevels (juce::Graphics& g) const
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float groupWidth = 2.0f * 0.29f * W + 0.12f * W;
+    const float x0 = 0.5f * W - 0.5f * groupWidth;
+
+    g.setColour (juce::Colour (0xff97a7ba));
+    g.setFont (PanelFonts::bold (0.05f * H));
+    g.drawText (title, juce::Rectangle<int> (roundi (x0), 0, roundi (groupWidth), roundi (0.085f * H)),
+                juce::Justification::centredTop, true);
+
+    for (const auto& bar : getBarBounds())
+    {
+        const float x = bar.getX(), y = bar.getY(), w = bar.getWidth(), h = bar.getHeight();
+        const auto track = getTrack (bar);
+        const float tx = track.getX(), tw = track.getWidth();
+        const float top = track.getY(), bottom = track.getBottom();
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161c23), x, y, juce::Colour (0xff080a0c), x, y + h, false));
+        g.fillRoundedRectangle (bar, 0.24f * w);
+        g.setColour (juce::Colour (0x0cffffff));
+        g.fillRoundedRectangle (shrunk (bar, 0.04f * w, 0.04f * w), 0.2f * w);
+        g.setColour (juce::Colour (0xff384452));
+        g.drawRoundedRectangle (bar, 0.24f * w, 1.1f);
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff05070a), tx + 0.5f * tw, top,
+                                                 juce::Colour (0xff10141a), tx + 0.5f * tw, bottom, false));
+        g.fillRoundedRectangle (track, 0.18f * tw);
+
+        if (tw - 2.0f > 0.0f)
+        {
+            for (const auto& mark : scaleMarks)
+            {
+                g.setColour (juce::Colour (mark.major ? 0x1cffffff : 0x0effffff));
+                g.fillRect (tx + 1.0f, (float) roundi (levelToY ((float) mark.db, top, bottom)), tw - 2.0f, 1.0f);
+            }
+        }
+    }
+}
+
+void QuenfieldGUI::MeterComponent::drawLevel (juce::Graphics& g, juce::Rectangle<float> track, float linearLevel) const
+{
+    const float tx = track.getX(), tw = track.getWidth(), th = track.getHeight();
+    const float top = track.getY(), bottom = track.getBottom();
+    const float db = toDisplayDecibels (linearLevel);
+
+    float levelY = juce::jlimit (top, bottom, levelToY (db, top, bottom));
+    if (linearLevel > silence && bottom - levelY < 2.0f)
+        levelY = bottom - 2.0f; // any signal shows
+    const float fillHeight = bottom - levelY;
+
+    if (! (fillHeight > 0.0f))
+        return;
+
+    const auto k = levelColour (db);
+
+    g.setColour (k.withAlpha ((juce::uint8) 20));
+    g.fillRoundedRectangle (tx - 0.34f * tw, levelY, std::max (0.0f, tw + 0.68f * tw), fillHeight, 0.24f * tw);
+    g.setColour (k.withAlpha ((juce::uint8) 26));
+    g.fillRoundedRectangle (tx - 0.18f * tw, levelY, std::max (0.0f, tw + 0.36f * tw), fillHeight, 0.19f * tw);
+
+    // Spans the whole track, so that the colour at a height does not depend on the level.
+    juce::ColourGradient fill (juce::Colour (0xff00ff54), tx + 0.5f * tw, bottom, juce::Colour (0xffff2626), tx + 0.5f * tw, top, false);
+    fill.addColour (0.48, juce::Colour (0xff46ff22));
+    fill.addColour (0.77, juce::Colour (0xffffe824));
+    fill.addColour (0.91, juce::Colour (0xffff700c));
+    g.setGradientFill (fill);
+    g.fillRoundedRectangle (tx, levelY, tw, fillHeight, 0.16f * tw);
+
+    const juce::Rectangle<float> strip (tx + 0.24f * tw, levelY, std::max (0.0f, 0.52f * tw), fillHeight);
+    g.setGradientFill (juce::ColourGradient (k.brighter (0.28f).withAlpha ((juce::uint8) 82), strip.getCentreX(), levelY,
+                                             k.brighter (0.1f).withAlpha ((juce::uint8) 20), strip.getCentreX(), levelY + fillHeight, false));
+    g.fillRoundedRectangle (strip, 0.16f * strip.getWidth());
+
+    const float z = std::max (2.0f, 0.01f * th);
+    const float capTop = std::max (top, std::min (bottom - z, levelY - 0.5f * z));
+    g.setColour (k.brighter (0.3f).withAlpha ((juce::uint8) 242));
+    g.fillRoundedRectangle (tx, capTop, tw, z, 0.5f * z);
+}
+
+void QuenfieldGUI::MeterComponent::drawOverLevels (juce::Graphics& g) const
+{
+    const float H = (float) getHeight();
+
+    // Numbers over the bar, centred on their tick lines. Near the top the marks lie 3 dB apart;
+    // on a short meter their numbers would run into each other, so a minor mark's number is left
+    // out where it would touch another.
+    const float fontHeight = std::max (8.0f, 0.036f * H);
+    const auto font = PanelFonts::plain (fontHeight);
+
+    for (const auto& bar : getBarBounds())
+    {
+        const auto track = getTrack (bar);
+        const float tx = track.getX(), tw = track.getWidth(), th = track.getHeight();
+        const float top = track.getY(), bottom = track.getBottom();
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x0cffffff), tx + 0.1f * tw, top + 0.03f * th,
+                                                 juce::Colour (0x00ffffff), tx + 0.32f * tw, top + 0.03f * th, false));
+        g.fillRoundedRectangle (tx + 0.1f * tw, top + 0.03f * th, 0.22f * tw, 0.92f * th, 0.25f * 0.22f * tw);
+
+        g.setFont (font);
+        std::array<float, std::size (scaleMarks)> drawnY;
+        size_t numDrawn = 0;
+
+        for (const bool major : { true, false })
+        {
+            for (const auto& mark : scaleMarks)
+            {
+                if (mark.major != major)
+                    continue;
+
+                const float markY = levelToY ((float) mark.db, top, bottom);
+                const bool crowded = std::any_of (drawnY.begin(), drawnY.begin() + (std::ptrdiff_t) numDrawn,
+                                                  [&] (float other) { return std::abs (other - markY) < 0.9f * fontHeight; });
+                if (! major && crowded)
+                    continue;
+
+                drawnY[numDrawn++] = markY;
+                g.setColour (juce::Colour (major ? 0xff97a7ba : 0xff768494));
+                g.drawText (juce::String (mark.db),
+                            juce::Rectangle<int> (roundi (tx), roundi (markY - 0.012f * H), roundi (tw), roundi (0.028f * H)),
+                            juce::Justification::centred, false);
+            }
+        }
+    }
+}

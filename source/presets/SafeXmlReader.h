@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Parses XML that comes from outside (a host's saved state, a preset file) without trusting it.
+// The framework's parser can loop forever on malformed UTF-8 or on a processing instruction inside
+// an element, reads past the end of the text on an unterminated reference such as "&#x4", and
+// recurses once per nesting level: text like that, or nesting deeper than any preset or state ever
+// does, is refused before it reaches the parser. So is XML that holds anything
+// but elements with attributes, or that repeats an attribute or uses an invalid name.
+class SafeXmlReader
+{
+public:
+    // Text in UTF-8, or UTF-16 with a byte-order mark; it ends at the first zero byte.
+    static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t numBytes);
+
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    // The framework's binary XML wrapper (magic number, length, UTF-8 text), read by the same
+    // rules as juce::AudioProcessor::getXmlFromBinary.
+    static std::unique_ptr<juce::XmlElement> parseBinaryWrapper (const void* data, int sizeInBytes);
+
+    static constexpr int maxNestingDepth = 32;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "editor/QuenfieldGUI.h"
+
+#include <gtest/gtest.h>
+
+// Reaches the panel's children by the parameter each knob controls.
+struct QuenfieldGUITestAccess
+{
+    static size_t indexOf (const char* parameterID)
+    {
+        for (size_t i = 0; i < QuenfieldGUI::knobTable.size(); ++i)
+            if (juce::String (QuenfieldGUI::knobTable[i].parameterID) == parameterID)
+                return i;
+
+        ADD_FAILURE() << "no knob for " << parameterID;
+        return 0;
+    }
+
+    static juce::Slider& knob (QuenfieldGUI& g, const char* id)        { return g.knobs[indexOf (id)]; }
+    static juce::Label& caption (QuenfieldGUI& g, const char* id)      { return g.captionLabels[indexOf (id)]; }
+    static juce::Label& valueLabel (QuenfieldGUI& g, const char* id)   { return g.valueLabels[indexOf (id)]; }
+
+    static juce::Rectangle<int> section (const QuenfieldGUI& g, const juce::String& name)
+    {
+        for (const auto& s : g.sections)
+            if (s.name == name)
+                return s.bounds;
+
+        ADD_FAILURE() << "no section " << name;
+        return {};
+    }
+
+    static QuenfieldGUI::MeterComponent& inputMeter (QuenfieldGUI& g)   { return g.inputMeter; }
+    static QuenfieldGUI::MeterComponent& outputMeter (QuenfieldGUI& g)  { return g.outputMeter; }
+};
