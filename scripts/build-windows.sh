@@ -13,7 +13,7 @@ build="$root/build/windows"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DQUENFIELD_WINDOWS_LIBS="$root/build/windows-libs" \
-    -DQUENFIELD_BUILD_BENCHMARKS=OFF
+    -DQUENFIELD_BUILD_BENCHMARKS=OFF -DQUENFIELD_BUILD_TOOLS=OFF
 
 if [ $# -eq 0 ]; then
     set -- --target Quenfield_VST3
