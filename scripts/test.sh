@@ -4,7 +4,8 @@
 #    editor tests on a virtual X display;
 #  - the concurrency stress test built with ThreadSanitizer (build/tsan);
 #  - a bounded run of each fuzz target, built with clang's libFuzzer, AddressSanitizer and
-#    UndefinedBehaviorSanitizer (build/fuzz). QUENFIELD_FUZZ_SECONDS sets each run's length.
+#    UndefinedBehaviorSanitizer (build/fuzz). QUENFIELD_FUZZ_SECONDS sets each run's length;
+#  - the Windows x64 cross build (build/windows, Release as shipped) and its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -33,3 +34,7 @@ ctest --test-dir "$root/build/fuzz" --output-on-failure -j "$jobs"
 # Editor tests put real windows on screen: give them a virtual X display.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs"
+
+# The Windows module and the console host that loads it under Wine, headless.
+"$root/scripts/build-windows.sh" --target all
+ctest --test-dir "$root/build/windows" --output-on-failure -j "$jobs"
