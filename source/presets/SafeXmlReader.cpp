@@ -184,7 +184,9 @@ bool holdsOnlyWellFormedElements (const juce::XmlElement& element)
     {
         names.push_back (element.getAttributeName (i));
 
-        if (! isPlainXmlName (names.back()))
+        // A "base64:" name makes the framework's trees decode the value as binary data, sized by a
+        // count in the text itself; presets and states hold no binary values.
+        if (! isPlainXmlName (names.back()) || names.back().startsWithIgnoreCase ("base64:"))
             return false;
     }
 
