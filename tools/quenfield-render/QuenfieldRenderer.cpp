@@ -197,10 +197,17 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
         jobs.push_back (std::move (job));
     }
 
-    for (const auto& input : options.inputs)
-        if (options.saveStateFile != juce::File() && isSameFile (options.saveStateFile, input))
-            return juce::Result::fail ("the state file " + describe (options.saveStateFile)
-                                       + " would overwrite the input " + describe (input));
+    if (options.saveStateFile != juce::File())
+    {
+        for (const auto& input : options.inputs)
+            if (isSameFile (options.saveStateFile, input))
+                return juce::Result::fail ("the state file " + describe (options.saveStateFile)
+                                           + " would overwrite the input " + describe (input));
+
+        for (const auto& job : jobs)
+            if (job.output == options.saveStateFile)
+                return juce::Result::fail ("the state file and an output are both " + describe (job.output));
+    }
 
     if (toFolder && ! jobs.empty() && ! options.output.isDirectory())
         if (const auto created = options.output.createDirectory(); created.failed())
