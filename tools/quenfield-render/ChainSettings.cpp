@@ -1,5 +1,12 @@
 #include "ChainSettings.h"
 
+#include "presets/SafeXmlReader.h"
+
+namespace
+{
+constexpr size_t maxStateFileBytes = 16 * 1024 * 1024;
+} // namespace
+
 ChainSettings::ChainSettings (const RenderOptions& options)
     : stateFile (options.stateFile), preset (options.preset), settings (options.settings)
 {
@@ -48,14 +55,22 @@ juce::Result ChainSettings::applyTo (QuenfieldAudioProcessor& processor, juce::S
 
 juce::Result ChainSettings::applyState (QuenfieldAudioProcessor& processor) const
 {
+    if (! stateFile.existsAsFile())
+        return juce::Result::fail ("cannot read the state file " + stateFile.getFullPathName());
+
+    // A real state block is a few kilobytes; this also keeps the size within the int it is passed as.
+    if (stateFile.getSize() > (juce::int64) maxStateFileBytes)
+        return juce::Result::fail (stateFile.getFullPathName() + " is not a Quenfield state block");
+
     juce::MemoryBlock block;
 
-    if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (block))
+    if (! stateFile.loadFileAsData (block))
         return juce::Result::fail ("cannot read the state file " + stateFile.getFullPathName());
 
     // The processor ignores a block it cannot use, as it must inside a host; here that would
-    // silently render with the defaults instead.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    // silently render with the defaults instead. The file may be anything: it is read as
+    // carefully as the processor reads a host's block.
+    const auto xml = SafeXmlReader::parseBinaryWrapper (block.getData(), (int) block.getSize());
 
     if (xml == nullptr || ! xml->hasTagName (processor.apvts.state.getType().toString()))
         return juce::Result::fail (stateFile.getFullPathName() + " is not a Quenfield state block");
