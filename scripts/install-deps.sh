@@ -11,6 +11,8 @@ packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
     # tests and benchmark; clang with libFuzzer and the sanitizer runtimes for the fuzz targets
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm
+    # FLAC files for the renderer (Debian's JUCE calls the system codec)
+    libflac-dev
     # windows on screen in tests, and a font for text
     xvfb xauth fontconfig-config fonts-dejavu-core
 )
