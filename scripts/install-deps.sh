@@ -11,8 +11,8 @@ packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
     # tests and benchmark; clang with libFuzzer and the sanitizer runtimes for the fuzz targets
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm
-    # windows on screen in tests, and a font for text
-    xvfb xauth fontconfig-config fonts-dejavu-core
+    # windows on screen in tests, real mouse and key events for them, and a font for text
+    xvfb xauth xdotool fontconfig-config fonts-dejavu-core
 )
 
 missing=()

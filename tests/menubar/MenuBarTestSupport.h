@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/QuenfieldAudioProcessorEditor.h"
 #include "menubar/MenuBar.h"
 #include "processor/QuenfieldAudioProcessor.h"
@@ -30,6 +32,13 @@ inline MenuBar* barOf (QuenfieldAudioProcessorEditor& editor)
 
 inline const juce::String arrow = juce::String::fromUTF8 ("  \xe2\x96\xbe");
 
+// Called at every turn of pumpUntil's loop when set.
+inline std::function<void()>& pumpHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Runs the message loop until the condition holds, for at most the given time.
 template <typename Condition>
 bool pumpUntil (Condition&& condition, int timeoutMs = 10000)
@@ -41,10 +50,19 @@ bool pumpUntil (Condition&& condition, int timeoutMs = 10000)
         if (juce::Time::getMillisecondCounter() > end)
             return false;
 
+        if (pumpHook())
+            pumpHook()();
+
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
     return true;
+}
+
+// Runs the message loop for a while.
+inline void pumpFor (int milliseconds)
+{
+    pumpUntil ([] { return false; }, milliseconds);
 }
 
 inline juce::AlertWindow* topDialog()
