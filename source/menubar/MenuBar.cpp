@@ -161,36 +161,8 @@ void MenuBar::showPresetMenu()
     const auto H = (float) getHeight();
     menuLookAndFeel->setMetricsFromHeight (H);
 
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (menuLookAndFeel.get());
-
-    const auto currentName = processor->getCurrentPresetName();
-    const bool currentIsUser = processor->isCurrentPresetUser();
-
-    menu.addSectionHeader ("Factory Presets");
-
-    const auto factoryNames = QuenfieldAudioProcessor::getFactoryPresetNames();
-    for (int i = 0; i < juce::jmin (factoryNames.size(), maxFactoryItems); ++i)
-        menu.addItem (factoryItemBase + i, factoryNames[i], true, ! currentIsUser && currentName == factoryNames[i]);
-
-    auto userNames = processor->presetManager.getUserPresetNames();
-    userNames.removeRange (maxUserItems, userNames.size());
-
-    if (! userNames.isEmpty())
-    {
-        menu.addSeparator();
-        menu.addSectionHeader ("User Presets");
-
-        for (int i = 0; i < userNames.size(); ++i)
-        {
-            juce::PopupMenu presetMenu;
-            presetMenu.setLookAndFeel (menuLookAndFeel.get());
-            presetMenu.addItem (loadItemBase + i, "Load");
-            presetMenu.addItem (renameItemBase + i, "Rename");
-            presetMenu.addItem (deleteItemBase + i, "Delete");
-            menu.addSubMenu (userNames[i], presetMenu, true);
-        }
-    }
+    const auto userNames = processor->presetManager.getUserPresetNames();
+    auto menu = createPresetMenu (userNames);
 
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (&presetButton)
@@ -208,6 +180,39 @@ void MenuBar::showPresetMenu()
         safeThis->presetMenuOpen = false;
         safeThis->handlePresetMenuResult (result, userNames);
     });
+}
+
+juce::PopupMenu MenuBar::createPresetMenu (const juce::StringArray& userNames) const
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (menuLookAndFeel.get());
+
+    const auto currentName = processor->getCurrentPresetName();
+    const bool currentIsUser = processor->isCurrentPresetUser();
+
+    menu.addSectionHeader ("Factory Presets");
+
+    const auto factoryNames = QuenfieldAudioProcessor::getFactoryPresetNames();
+    for (int i = 0; i < juce::jmin (factoryNames.size(), maxFactoryItems); ++i)
+        menu.addItem (factoryItemBase + i, factoryNames[i], true, ! currentIsUser && currentName == factoryNames[i]);
+
+    if (userNames.isEmpty())
+        return menu;
+
+    menu.addSeparator();
+    menu.addSectionHeader ("User Presets");
+
+    for (int i = 0; i < juce::jmin (userNames.size(), maxUserItems); ++i)
+    {
+        juce::PopupMenu presetMenu;
+        presetMenu.setLookAndFeel (menuLookAndFeel.get());
+        presetMenu.addItem (loadItemBase + i, "Load");
+        presetMenu.addItem (renameItemBase + i, "Rename");
+        presetMenu.addItem (deleteItemBase + i, "Delete");
+        menu.addSubMenu (userNames[i], presetMenu, true);
+    }
+
+    return menu;
 }
 
 void MenuBar::handlePresetMenuResult (int result, const juce::StringArray& shownUserNames)
@@ -512,6 +517,10 @@ void MenuBar::showNameDialog (const juce::String& title, const juce::String& mes
         });
 
     openDialog (std::move (window), callback, false);
+
+    // Typing goes straight into the field, replacing the proposed name.
+    if (auto* field = safeWindow->getTextEditor ("presetName"))
+        field->grabKeyboardFocus();
 }
 
 void MenuBar::showQuestion (const juce::String& title, const juce::String& message, const juce::String& confirmText,

@@ -60,6 +60,9 @@ public:
 private:
     friend struct MenuBarTestAccess;
 
+    // The factory presets, with the current one ticked, and each listed user preset as a sub-menu.
+    juce::PopupMenu createPresetMenu (const juce::StringArray& userNames) const;
+
     juce::Rectangle<float> getLogoArea() const;
     juce::Rectangle<int> getProductNameArea() const;
     juce::Rectangle<int> getMakerNameArea() const;

@@ -14,6 +14,7 @@ struct MenuBarTestAccess
     static IconButton& presetButton (MenuBar& b)               { return b.presetButton; }
     static IconButton& saveButton (MenuBar& b)                 { return b.saveButton; }
     static MenuBarLookAndFeel& menuLookAndFeel (MenuBar& b)    { return *b.menuLookAndFeel; }
+    static juce::PopupMenu presetMenu (const MenuBar& b, const juce::StringArray& userNames)  { return b.createPresetMenu (userNames); }
     static juce::Rectangle<float> logoArea (const MenuBar& b)  { return b.getLogoArea(); }
     static juce::Rectangle<int> productNameArea (const MenuBar& b)  { return b.getProductNameArea(); }
     static juce::Rectangle<int> makerNameArea (const MenuBar& b)    { return b.getMakerNameArea(); }

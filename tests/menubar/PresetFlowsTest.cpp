@@ -52,7 +52,7 @@ struct PresetFlows : testing::Test
         return -1.0f;
     }
 
-    juce::StringArray presetNames() const  { return processor.presetManager.getUserPresetNames(); }
+    juce::String presetNames() const  { return processor.presetManager.getUserPresetNames().joinIntoString (", "); }
     juce::String label()  { return MenuBarTestAccess::presetButton (*bar).getLabelText(); }
 
     // Presses a button of the dialog on top, which must have this title, and lets its callback run.
@@ -85,6 +85,68 @@ struct PresetFlows : testing::Test
 };
 } // namespace
 
+namespace
+{
+// One line per row: "id text", "id text ticked", "header text", "separator", and for a sub-menu
+// "text: id text, id text, ...".
+juce::StringArray describe (const juce::PopupMenu& menu)
+{
+    juce::StringArray rows;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSeparator)
+            rows.add ("separator");
+        else if (item.isSectionHeader)
+            rows.add ("header " + item.text);
+        else if (item.subMenu != nullptr)
+            rows.add (item.text + ": " + describe (*item.subMenu).joinIntoString (", "));
+        else
+            rows.add (juce::String (item.itemID) + " " + item.text + (item.isTicked ? " ticked" : ""));
+    }
+
+    return rows;
+}
+} // namespace
+
+TEST (PresetMenu, TicksTheCurrentFactoryPresetAndListsUserPresetsAsSubMenus)
+{
+    QuenfieldAudioProcessor processor;
+    MenuBar bar;
+    bar.setProcessor (&processor);
+
+    juce::StringArray factoryRows { "header Factory Presets" };
+    const auto factoryNames = QuenfieldAudioProcessor::getFactoryPresetNames();
+    for (int i = 0; i < factoryNames.size(); ++i)
+        factoryRows.add (juce::String (1000 + i) + " " + factoryNames[i]);
+
+    // No user presets: no separator, no second header. The current factory preset is ticked,
+    // modified or not.
+    processor.loadFactoryPreset ("Warm");
+    setParam (processor, "satDrive", 5.0f);
+    auto expected = factoryRows;
+    expected.set (10, "1009 Warm ticked");
+    EXPECT_EQ (describe (MenuBarTestAccess::presetMenu (bar, {})).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    // A user preset is never ticked, and marks no factory preset of the same name.
+    processor.setCurrentPreset ("Warm", true, false);
+    expected = factoryRows;
+    expected.addArray ({ "separator", "header User Presets",
+                         "Vox: 2000 Load, 5000 Rename, 8000 Delete", "Warm: 2001 Load, 5001 Rename, 8001 Delete" });
+    EXPECT_EQ (describe (MenuBarTestAccess::presetMenu (bar, { "Vox", "Warm" })).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    // Ids never reach another kind's range: the menu lists at most 3000 user presets.
+    juce::StringArray many;
+    for (int i = 0; i <= MenuBar::maxUserItems; ++i)
+        many.add ("P" + juce::String (i));
+
+    const auto rows = describe (MenuBarTestAccess::presetMenu (bar, many));
+    EXPECT_EQ (rows.size(), factoryRows.size() + 2 + MenuBar::maxUserItems);
+    EXPECT_EQ (rows[rows.size() - 1], "P2999: 4999 Load, 7999 Rename, 10999 Delete");
+}
+
 TEST_F (PresetFlows, SavingANewNameWritesTheTrimmedNameAndConfirms)
 {
     setParam (processor, "satDrive", 7.0f);
@@ -97,7 +159,7 @@ TEST_F (PresetFlows, SavingANewNameWritesTheTrimmedNameAndConfirms)
 
     EXPECT_FALSE (bar->trySavePreset ("   "));
     expectNothingShown();
-    EXPECT_EQ (presetNames(), juce::StringArray ("Vox Take"));
+    EXPECT_EQ (presetNames(), "Vox Take");
 }
 
 TEST_F (PresetFlows, SavingOntoAnExistingPresetAsksFirst)
@@ -158,7 +220,7 @@ TEST_F (PresetFlows, TheSaveDialogProposesAFreeName)
     EXPECT_EQ (dialog->getTextEditorContents ("presetName"), "MyPreset2");
     dialog->triggerButtonClick ("Cancel");
     EXPECT_TRUE (pumpUntil (noDialogOpen));
-    EXPECT_EQ (presetNames().size(), 2);
+    EXPECT_EQ (presetNames(), "MyPreset, mypreset1");
 }
 
 TEST_F (PresetFlows, RenamingOntoAPresetReplacesItThroughAFreeBackupName)
@@ -171,7 +233,7 @@ TEST_F (PresetFlows, RenamingOntoAPresetReplacesItThroughAFreeBackupName)
     answer ("Overwrite Preset?", "Overwrite");
     expectSuccess ("Preset \"A\" was renamed to \"B\".");
 
-    EXPECT_EQ (presetNames(), juce::StringArray ({ "B", "B__backup" }));
+    EXPECT_EQ (presetNames(), "B, B__backup");
     EXPECT_FLOAT_EQ (driveIn ("B"), 1.0f);
     EXPECT_FLOAT_EQ (driveIn ("B__backup"), 3.0f);
 }
@@ -183,7 +245,7 @@ TEST_F (PresetFlows, ARenameThatFailsHalfWayPutsThePresetInTheWayBack)
 
     bar->replaceByRename ("Gone", "B");
     expectNothingShown();
-    EXPECT_EQ (presetNames(), juce::StringArray ("B"));
+    EXPECT_EQ (presetNames(), "B");
     EXPECT_FLOAT_EQ (driveIn ("B"), 2.0f);
 }
 
@@ -197,7 +259,7 @@ TEST_F (PresetFlows, RenamingThroughTheDialogAndRenamesThatDoNothing)
     {
         bar->tryRenamePreset ("Vox", newName);
         expectNothingShown();
-        EXPECT_EQ (presetNames(), juce::StringArray ("Vox")) << newName;
+        EXPECT_EQ (presetNames(), "Vox") << newName;
     }
 
     bar->showRenameDialog ("Vox");
@@ -208,7 +270,7 @@ TEST_F (PresetFlows, RenamingThroughTheDialogAndRenamesThatDoNothing)
     dialog->triggerButtonClick ("Rename");
 
     expectSuccess ("Preset \"Vox\" was renamed to \"Lead Vox\".");
-    EXPECT_EQ (presetNames(), juce::StringArray ("Lead Vox"));
+    EXPECT_EQ (presetNames(), "Lead Vox");
     EXPECT_EQ (label(), "Lead Vox" + arrow);
 }
 
@@ -344,7 +406,7 @@ TEST_F (PresetFlows, DialogsCloseWithTheBarAndTheirAnswersDoNothing)
     editor.reset();
     EXPECT_TRUE (pumpUntil (noDialogOpen));
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_EQ (presetNames(), juce::StringArray ("Vox"));
+    EXPECT_EQ (presetNames(), "Vox");
 }
 
 TEST_F (PresetFlows, AnOpenMenuClosesWithTheBar)
@@ -359,5 +421,5 @@ TEST_F (PresetFlows, AnOpenMenuClosesWithTheBar)
     // Its look-and-feel must outlive the menu's window, which the framework deletes a little later.
     editor.reset();
     EXPECT_TRUE (pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
-    EXPECT_EQ (presetNames(), juce::StringArray ("Vox"));
+    EXPECT_EQ (presetNames(), "Vox");
 }

@@ -158,21 +158,28 @@ struct UserDrivenEditor : testing::Test
     juce::String label()  { return MenuBarTestAccess::presetButton (*bar).getLabelText(); }
     bool fileExists (const juce::String& name)  { return processor.presetManager.getPresetsFolder().getChildFile (name + ".xml").existsAsFile(); }
 
-    // Clicks a menu item, opening the menu first when it is a top-level one.
-    void choose (const juce::StringArray& path)
+    // Opens the preset menu, points at each item of the path in turn (which opens a sub-menu) and
+    // clicks the last, pausing on each as a hand would: a menu ignores clicks in its first quarter
+    // of a second. The picture, if named, shows the open menus.
+    void choose (const juce::StringArray& path, const juce::String& picture = {})
     {
         ASSERT_TRUE (clickAt (centreOf (MenuBarTestAccess::presetButton (*bar))));
 
+        juce::Component* item = nullptr;
         for (const auto& text : path)
         {
-            auto* item = waitForMenuItem (text);
+            item = waitForMenuItem (text);
             ASSERT_NE (item, nullptr) << "no menu item " << text;
-
-            if (&text == &path[path.size() - 1])
-                ASSERT_TRUE (clickAt (centreOf (*item)));
-            else
-                ASSERT_TRUE (moveTo (centreOf (*item)));   // hovering opens the sub-menu
+            ASSERT_TRUE (moveTo (centreOf (*item)));
+            pumpFor (300);
         }
+
+        if (picture.isNotEmpty())
+        {
+            EXPECT_TRUE (writePng (screenAround (*editor), picture));
+        }
+
+        ASSERT_TRUE (clickAt (centreOf (*item)));
     }
 
     // Types a name into the dialog's field, which has the keyboard focus, and presses Return.
@@ -209,15 +216,8 @@ struct UserDrivenEditor : testing::Test
 
 TEST_F (UserDrivenEditor, LoadsSavesRenamesAndDeletesPresetsThroughMenuAndDialogs)
 {
-    // A factory preset from the menu; the picture shows the menu open.
-    ASSERT_TRUE (clickAt (centreOf (MenuBarTestAccess::presetButton (*bar))));
-    auto* warm = waitForMenuItem ("Warm");
-    ASSERT_NE (warm, nullptr);
-    ASSERT_TRUE (moveTo (centreOf (*warm)));
-    pumpFor (300);
-    EXPECT_TRUE (writePng (screenAround (*editor), "editor-preset-menu.png"));
-    ASSERT_TRUE (clickAt (centreOf (*warm)));
-
+    // A factory preset from the menu.
+    ASSERT_NO_FATAL_FAILURE (choose ({ "Warm" }, "editor-preset-menu.png"));
     ASSERT_TRUE (pumpUntil ([&] { return label() == "Warm" + arrow; })) << label();
     EXPECT_EQ (processor.getCurrentPresetName(), "Warm");
     EXPECT_FALSE (processor.isCurrentPresetUser());
@@ -235,17 +235,7 @@ TEST_F (UserDrivenEditor, LoadsSavesRenamesAndDeletesPresetsThroughMenuAndDialog
     EXPECT_TRUE (pumpUntil ([&] { return label() == "Lead Vox" + arrow; })) << label();
 
     // Rename it through its sub-menu.
-    ASSERT_TRUE (clickAt (centreOf (MenuBarTestAccess::presetButton (*bar))));
-    auto* leadVox = waitForMenuItem ("Lead Vox");
-    ASSERT_NE (leadVox, nullptr);
-    ASSERT_TRUE (moveTo (centreOf (*leadVox)));
-    auto* rename = waitForMenuItem ("Rename");
-    ASSERT_NE (rename, nullptr);
-    ASSERT_TRUE (moveTo (centreOf (*rename)));
-    pumpFor (300);
-    EXPECT_TRUE (writePng (screenAround (*editor), "editor-user-preset-menu.png"));
-    ASSERT_TRUE (clickAt (centreOf (*rename)));
-
+    ASSERT_NO_FATAL_FAILURE (choose ({ "Lead Vox", "Rename" }, "editor-user-preset-menu.png"));
     auto* renameDialog = waitForDialog ("Rename Preset");
     ASSERT_NE (renameDialog, nullptr);
     EXPECT_EQ (renameDialog->getTextEditorContents ("presetName"), "Lead Vox");
