@@ -98,3 +98,29 @@ TEST (MenuBarButtons, DoNothingBeforeTheBarHasAProcessor)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+TEST (MenuLookAndFeel, RowsTakeTheBarsItemHeightAndTinyMenusStillDraw)
+{
+    MenuBarLookAndFeel lookAndFeel;
+    lookAndFeel.setMetricsFromHeight (40.0f);
+
+    // Whatever row height the menu asks for.
+    int width = 0, height = 0;
+    lookAndFeel.getIdealPopupMenuItemSize ("Warm", false, 99, width, height);
+    EXPECT_EQ (height, 13);
+    EXPECT_GT (width, 0);
+    lookAndFeel.getIdealPopupMenuItemSize ({}, true, 99, width, height);
+    EXPECT_EQ (height, 6);
+
+    // Every size clamps at zero: no assertion, no failure.
+    for (int side : { 4, 0 })
+    {
+        juce::Image image (juce::Image::ARGB, 4, 4, true);
+        juce::Graphics g (image);
+        const juce::Rectangle<int> area (side, side);
+        lookAndFeel.drawPopupMenuBackground (g, side, side);
+        lookAndFeel.drawPopupMenuItem (g, area, false, true, true, true, true, "Warm", {}, nullptr, nullptr);
+        lookAndFeel.drawPopupMenuItem (g, area, true, true, false, false, false, {}, {}, nullptr, nullptr);
+        lookAndFeel.drawPopupMenuSectionHeader (g, area, "Factory Presets");
+    }
+}
