@@ -172,6 +172,7 @@ void MenuBar::showPresetMenu()
 
     presetMenuOpen = true;
 
+    // The callback's copy of the look-and-feel keeps it alive until the menu's window is gone.
     menu.showMenuAsync (options, [safeThis = SafePointer<MenuBar> (this), lookAndFeel = menuLookAndFeel, userNames] (int result)
     {
         if (safeThis == nullptr)
