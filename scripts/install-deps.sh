@@ -13,8 +13,8 @@ packages=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm
     # FLAC files for the renderer (Debian's JUCE calls the system codec)
     libflac-dev
-    # windows on screen in tests, and a font for text
-    xvfb xauth fontconfig-config fonts-dejavu-core
+    # windows on screen in tests, real mouse and key events for them, and a font for text
+    xvfb xauth xdotool fontconfig-config fonts-dejavu-core
 )
 
 missing=()

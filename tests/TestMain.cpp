@@ -23,9 +23,15 @@ class AssertionToFailure : public juce::Logger
 
 juce::File makeTemporaryHome()
 {
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("quenfield-test-home", {}, false);
-    home.createDirectory();
+    // Picked and created in one step: test programs that CTest starts together never share one,
+    // which they could when one looked for a free name and then created it.
+    auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("quenfield-test-home-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (path.data()) == nullptr)
+        std::abort();
+
+    const juce::File home (path);
     // Open to others, for tests that drop privileges to check a read-only folder.
     ::chmod (home.getFullPathName().toRawUTF8(), 0755);
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+#include "DialogLookAndFeel.h"
+#include "IconButton.h"
+#include "MenuBarLookAndFeel.h"
+
+class QuenfieldAudioProcessor;
+
+// The strip along the top of the editor: logo and names, the preset button with the current
+// preset's name, and the save button. The preset button opens the preset menu (factory presets,
+// and the user's presets with "Load", "Rename" and "Delete"); saving, renaming and deleting go
+// through dialogs. Menus and dialogs are asynchronous; their callbacks do nothing once the bar is
+// gone. The bar polls the processor for the current preset: the processor sends no notifications.
+class MenuBar : public juce::Component,
+                public juce::Timer
+{
+public:
+    MenuBar();
+    ~MenuBar() override;
+
+    // Set once by the editor; until then the buttons do nothing.
+    void setProcessor (QuenfieldAudioProcessor*);
+    void refreshPresetLabel();
+
+    void timerCallback() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    // Menu item ids: the bases of the four kinds of item, and how many items of each kind the menu
+    // lists at most, so that no id can ever fall into another kind's range.
+    static constexpr int factoryItemBase = 1000, loadItemBase = 2000, renameItemBase = 5000, deleteItemBase = 8000;
+    static constexpr int maxFactoryItems = loadItemBase - factoryItemBase;
+    static constexpr int maxUserItems = renameItemBase - loadItemBase;
+
+    void showPresetMenu();
+    // shownUserNames: the user presets the menu listed, in menu order.
+    void handlePresetMenuResult (int result, const juce::StringArray& shownUserNames);
+
+    void showSaveDialog();
+    juce::String getDefaultSaveName() const;
+    juce::String makeUniquePresetName (const juce::String& base, const juce::String& exclude) const;
+    bool userPresetExists (const juce::String& name) const;
+    bool trySavePreset (const juce::String& name);
+
+    void showRenameDialog (const juce::String& oldName);
+    void tryRenamePreset (const juce::String& oldName, const juce::String& newName);
+    void replaceByRename (const juce::String& oldName, const juce::String& newName);
+
+    void showDeleteDialog (const juce::String& name);
+
+    void showSuccessMessage (const juce::String& title, const juce::String& message);
+    void placeDialog (juce::AlertWindow& window);
+
+private:
+    friend struct MenuBarTestAccess;
+
+    // The factory presets, with the current one ticked, and each listed user preset as a sub-menu.
+    juce::PopupMenu createPresetMenu (const juce::StringArray& userNames) const;
+
+    juce::Rectangle<float> getLogoArea() const;
+    juce::Rectangle<int> getProductNameArea() const;
+    juce::Rectangle<int> getMakerNameArea() const;
+
+    // The listed user preset that the name addresses: names reach files through the store's
+    // sanitising, and are told apart ignoring case, as file names are on Windows. Empty if none.
+    juce::String findUserPreset (const juce::String& name) const;
+
+    bool saveAndConfirm (const juce::String& name);
+
+    std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
+                                                   juce::MessageBoxIconType iconType);
+    // A text-field dialog ("Save", "Rename"); its callback deletes it after calling onConfirm.
+    void showNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialName,
+                         const juce::String& confirmText, std::function<void (MenuBar&, const juce::String&)> onConfirm);
+    // A warning with a confirming button and "Cancel"; the framework deletes it.
+    void showQuestion (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                       std::function<void (MenuBar&)> onConfirm);
+    void openDialog (std::unique_ptr<juce::AlertWindow> window, juce::ModalComponentManager::Callback* callback,
+                     bool deleteWhenDismissed);
+
+    QuenfieldAudioProcessor* processor = nullptr;
+
+    IconButton presetButton { "Preset" };
+    IconButton saveButton { "Save" };
+
+    // Shared with the open menu, whose window the framework deletes a moment after the menu
+    // closes, possibly after the bar has gone.
+    std::shared_ptr<MenuBarLookAndFeel> menuLookAndFeel;
+    DialogLookAndFeel dialogLookAndFeel;
+
+    std::unique_ptr<juce::Drawable> logo;
+    juce::Colour backgroundColour { 0xff0a0b0c };
+
+    // Dialogs still open; they close with the bar, since nothing they offer could be done anymore.
+    juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+    bool presetMenuOpen = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuBar)
+};

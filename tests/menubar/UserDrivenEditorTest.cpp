@@ -1,0 +1,263 @@
+// The editor in a real window, driven through real X mouse and key events (xdotool), as a user
+// would: a factory preset from the menu, saving under a typed name, renaming and deleting through
+// a user preset's sub-menu. Pictures of the editor with the menu open and with dialogs showing
+// land in QUENFIELD_SCREENSHOT_DIR.
+#include "MenuBarTestSupport.h"
+#include "../presets/PresetTestSupport.h"
+#include "XEventWake.h"
+
+#ifndef QUENFIELD_SCREENSHOT_DIR
+ #error "QUENFIELD_SCREENSHOT_DIR must name the folder for the pictures"
+#endif
+
+using namespace menutest;
+
+namespace
+{
+bool xdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+
+    if (! process.start (command, 0) || ! process.waitForProcessToFinish (10000))
+        return false;
+
+    return process.getExitCode() == 0;
+}
+
+bool moveTo (juce::Point<int> p)
+{
+    return xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
+}
+
+// Presses and releases the left button where the pointer is, as a hand would: not at once.
+bool clickAt (juce::Point<int> p)
+{
+    if (! moveTo (p))
+        return false;
+
+    pumpFor (150);
+    return xdotool ({ "mousedown", "1" }) && (pumpFor (60), xdotool ({ "mouseup", "1" }));
+}
+
+// A menu item on screen, found by its text through what the menu tells accessibility clients.
+juce::Component* findMenuItem (const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+            for (auto* item : window->getChildren())
+                if (auto* handler = item->getAccessibilityHandler())
+                    if (handler->getTitle() == text && item->isShowing())
+                        return item;
+
+    return nullptr;
+}
+
+juce::Component* waitForMenuItem (const juce::String& text)
+{
+    pumpUntil ([&] { return findMenuItem (text) != nullptr; });
+    return findMenuItem (text);
+}
+
+juce::TextButton* buttonOf (juce::AlertWindow& dialog, const juce::String& text)
+{
+    for (auto* child : dialog.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+
+    return nullptr;
+}
+
+juce::Point<int> centreOf (juce::Component& c)  { return c.getScreenBounds().getCentre(); }
+
+bool writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (QUENFIELD_SCREENSHOT_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+// What the screen shows around the editor: every visible window, back to front, in one picture.
+juce::Image screenAround (juce::Component& editor)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    auto area = editor.getScreenBounds();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+            area = area.getUnion (window->getScreenBounds());
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::dimgrey);
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+            g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds()),
+                           window->getScreenX() - area.getX(), window->getScreenY() - area.getY());
+
+    return image;
+}
+
+struct UserDrivenEditor : testing::Test
+{
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+
+        ASSERT_TRUE (xdotool ({ "version" })) << "xdotool is missing (scripts/install-deps.sh installs it)";
+
+        presettest::emptyFolder (processor.presetManager.getPresetsFolder());
+
+        editor.reset (dynamic_cast<QuenfieldAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+        bar = barOf (*editor);
+        ASSERT_NE (bar, nullptr);
+
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+
+        const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+        pumpHook() = [window] { wakeXEventHandling (window); };
+        ASSERT_NO_FATAL_FAILURE (focusEditorWindow());
+    }
+
+    // The bare X server has no window manager to give the window the focus when it appears or
+    // when a dialog over it closes, and without the focus the framework closes a menu at once. The
+    // framework's own request does what a window manager would.
+    void focusEditorWindow()
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->grabFocus();
+        ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }));
+    }
+
+    void TearDown() override
+    {
+        pumpHook() = nullptr;
+
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+
+        pumpUntil (noDialogOpen, 5000);
+    }
+
+    juce::String label()  { return MenuBarTestAccess::presetButton (*bar).getLabelText(); }
+    bool fileExists (const juce::String& name)  { return processor.presetManager.getPresetsFolder().getChildFile (name + ".xml").existsAsFile(); }
+
+    // Opens the preset menu, points at each item of the path in turn (which opens a sub-menu) and
+    // clicks the last, pausing on each as a hand would: a menu ignores clicks in its first quarter
+    // of a second. The picture, if named, shows the open menus.
+    void choose (const juce::StringArray& path, const juce::String& picture = {})
+    {
+        ASSERT_TRUE (clickAt (centreOf (MenuBarTestAccess::presetButton (*bar))));
+
+        juce::Component* item = nullptr;
+        for (const auto& text : path)
+        {
+            item = waitForMenuItem (text);
+            ASSERT_NE (item, nullptr) << "no menu item " << text;
+            ASSERT_TRUE (moveTo (centreOf (*item)));
+            pumpFor (300);
+        }
+
+        if (picture.isNotEmpty())
+        {
+            EXPECT_TRUE (writePng (screenAround (*editor), picture));
+        }
+
+        ASSERT_TRUE (clickAt (centreOf (*item)));
+    }
+
+    // Types a name into the dialog's field, which has the keyboard focus, and presses Return.
+    void typeName (juce::AlertWindow& dialog, const juce::String& name, const juce::String& picture)
+    {
+        auto* field = dialog.getTextEditor ("presetName");
+        ASSERT_NE (field, nullptr);
+        ASSERT_TRUE (pumpUntil ([field] { return field->hasKeyboardFocus (false); }));
+
+        ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "BackSpace" }));
+        ASSERT_TRUE (xdotool ({ "type", "--delay", "30", name }));
+        ASSERT_TRUE (pumpUntil ([&] { return field->getText() == name; })) << field->getText();
+
+        EXPECT_TRUE (writePng (screenAround (*editor), picture));
+        ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    }
+
+    // The confirmation, closed with Return.
+    void expectSuccess (const juce::String& message)
+    {
+        auto* dialog = waitForDialog ("Success");
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (messageOf (*dialog), message);
+        ASSERT_TRUE (xdotool ({ "key", "Return" }));
+        ASSERT_TRUE (pumpUntil (noDialogOpen));
+        ASSERT_NO_FATAL_FAILURE (focusEditorWindow());
+    }
+
+    QuenfieldAudioProcessor processor;
+    std::unique_ptr<QuenfieldAudioProcessorEditor> editor;
+    MenuBar* bar = nullptr;
+};
+} // namespace
+
+TEST_F (UserDrivenEditor, LoadsSavesRenamesAndDeletesPresetsThroughMenuAndDialogs)
+{
+    // A factory preset from the menu.
+    ASSERT_NO_FATAL_FAILURE (choose ({ "Warm" }, "editor-preset-menu.png"));
+    ASSERT_TRUE (pumpUntil ([&] { return label() == "Warm" + arrow; })) << label();
+    EXPECT_EQ (processor.getCurrentPresetName(), "Warm");
+    EXPECT_FALSE (processor.isCurrentPresetUser());
+    pumpFor (200);
+    EXPECT_TRUE (writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor.png"));
+
+    // Save under a typed name.
+    ASSERT_TRUE (clickAt (centreOf (MenuBarTestAccess::saveButton (*bar))));
+    auto* save = waitForDialog ("Save Preset");
+    ASSERT_NE (save, nullptr);
+    EXPECT_EQ (save->getTextEditorContents ("presetName"), "MyPreset");
+    ASSERT_NO_FATAL_FAILURE (typeName (*save, "Lead Vox", "editor-save-dialog.png"));
+    ASSERT_NO_FATAL_FAILURE (expectSuccess ("Preset \"Lead Vox\" has been saved."));
+    EXPECT_TRUE (fileExists ("Lead Vox"));
+    EXPECT_TRUE (pumpUntil ([&] { return label() == "Lead Vox" + arrow; })) << label();
+
+    // Rename it through its sub-menu.
+    ASSERT_NO_FATAL_FAILURE (choose ({ "Lead Vox", "Rename" }, "editor-user-preset-menu.png"));
+    auto* renameDialog = waitForDialog ("Rename Preset");
+    ASSERT_NE (renameDialog, nullptr);
+    EXPECT_EQ (renameDialog->getTextEditorContents ("presetName"), "Lead Vox");
+    ASSERT_NO_FATAL_FAILURE (typeName (*renameDialog, "Soft Vox", "editor-rename-dialog.png"));
+    ASSERT_NO_FATAL_FAILURE (expectSuccess ("Preset \"Lead Vox\" was renamed to \"Soft Vox\"."));
+    EXPECT_TRUE (fileExists ("Soft Vox"));
+    EXPECT_FALSE (fileExists ("Lead Vox"));
+    EXPECT_TRUE (pumpUntil ([&] { return label() == "Soft Vox" + arrow; })) << label();
+
+    // Delete it, confirming with the mouse.
+    ASSERT_NO_FATAL_FAILURE (choose ({ "Soft Vox", "Delete" }));
+    auto* question = waitForDialog ("Delete Preset?");
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (messageOf (*question), "Are you sure you want to delete \"Soft Vox\"?");
+    pumpFor (200);
+    EXPECT_TRUE (writePng (screenAround (*editor), "editor-delete-question.png"));
+
+    auto* confirm = buttonOf (*question, "Delete");
+    ASSERT_NE (confirm, nullptr);
+    ASSERT_TRUE (clickAt (centreOf (*confirm)));
+    ASSERT_NO_FATAL_FAILURE (expectSuccess ("Preset \"Soft Vox\" has been deleted."));
+    EXPECT_FALSE (fileExists ("Soft Vox"));
+    EXPECT_TRUE (processor.presetManager.getUserPresetNames().isEmpty());
+    EXPECT_TRUE (pumpUntil ([&] { return label() == "Presets" + arrow; })) << label();
+}
