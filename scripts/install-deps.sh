@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Quenfield builds and tests with. Does nothing when all are present.
+# Installs the Debian 12 packages Quenfield builds and tests with, or the packages named as
+# arguments instead. Does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,10 @@ packages=(
     # windows on screen in tests, real mouse and key events for them, and a font for text
     xvfb xauth xdotool fontconfig-config fonts-dejavu-core
 )
+
+if [ $# -gt 0 ]; then
+    packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
