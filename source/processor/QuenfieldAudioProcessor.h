@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ParameterIDs.h"
+#include "presets/CurrentPresetRecord.h"
 #include "presets/PresetManager.h"
 
 // The vocal channel strip: input gain, tone EQ, compressor, de-esser and saturation, width and
@@ -112,9 +113,21 @@ private:
     // above half the sample rate, so corners there are pulled just below it.
     float limitToNyquist (float frequency) const noexcept;
 
-    // Installs a parameter tree (a saved state or a user preset) without marking the current
-    // preset as modified.
-    void applyParameterTree (juce::ValueTree tree);
+    // Values of all 25 parameters, in their own units, in the order of ParameterIDs::all.
+    using ParameterValues = std::array<float, ParameterIDs::count>;
+
+    ParameterValues getParameterValues() const;
+    // The value a parameter holds once `value` is written to it: clamped to its range, snapped to
+    // its step.
+    float heldValue (size_t index, double value) const;
+
+    // Installs a parameter tree (a saved state or a user preset) and returns the values it gives
+    // the parameters.
+    ParameterValues applyParameterTree (juce::ValueTree tree);
+
+    // The end of writing a preset or a state into the parameters: checks that they hold the
+    // values written, so that the record calls the preset unmodified only when it is.
+    void finishApplying (const juce::String& name, bool isUser, const ParameterValues& written, bool unmodified);
 
     double currentSampleRate = 44100.0;
 
@@ -146,11 +159,7 @@ public:
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f }, outputLevelL { 0.0f }, outputLevelR { 0.0f };
 
 private:
-    juce::CriticalSection presetLock;
-    juce::String currentPresetName { "Presets" };
-    bool currentPresetIsUser = false;
-    std::atomic<bool> currentPresetModified { false };
-    std::atomic<bool> applyingPreset { false };
+    CurrentPresetRecord presetRecord;
 
     std::array<std::atomic<float>*, ParameterIDs::count> rawValues {};
 

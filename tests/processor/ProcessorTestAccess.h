@@ -12,7 +12,7 @@ struct QuenfieldProcessorTestAccess
     static void setDeEssEnvelope (P& p, float v)           { p.deEssEnvelope = v; }
     static int widthDelayLength (const P& p)               { return p.widthDelayLength; }
     static const juce::Reverb::Parameters& reverbParams (const P& p) { return p.reverbParams; }
-    static bool presetModified (const P& p)                { return p.currentPresetModified.load(); }
+    static const CurrentPresetRecord& presetRecord (const P& p)      { return p.presetRecord; }
 
     static void processDeEsser (P& p, juce::AudioBuffer<float>& b)    { p.processDeEsser (b); }
     static void processSaturation (P& p, juce::AudioBuffer<float>& b) { p.processSaturation (b); }
