@@ -74,8 +74,7 @@ void BM_Stage (benchmark::State& state)
     Stage stage;
     const auto settings = wide();
 
-    if constexpr (! std::is_same_v<Stage, Saturation>)
-        stage.prepare ({ sampleRate, (juce::uint32) state.range (0), 2 });
+    stage.prepare ({ sampleRate, (juce::uint32) state.range (0), 2 });
 
     run (state, [&] (const juce::dsp::AudioBlock<float>& block)
     {
