@@ -226,7 +226,7 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
             processor.apvts, Parameters::id (knobOrder[(size_t) i]), knobs[(size_t) i]);
 
     for (int i = 0; i < numKnobs; ++i)
-        attachValueLabel (valueLabels[(size_t) i], knobs[(size_t) i]);
+        attachValueLabel (valueLabels[(size_t) i], knobs[(size_t) i], processor.apvts.getParameter (Parameters::id (knobOrder[(size_t) i])));
 
     refreshValueLabels();
     startTimer (22);

@@ -4,6 +4,7 @@
 // land in QUENFIELD_SCREENSHOT_DIR.
 #include "MenuBarTestSupport.h"
 #include "../presets/PresetTestSupport.h"
+#include "XDoTool.h"
 #include "XEventWake.h"
 
 #ifndef QUENFIELD_SCREENSHOT_DIR
@@ -14,18 +15,6 @@ using namespace menutest;
 
 namespace
 {
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-
-    if (! process.start (command, 0) || ! process.waitForProcessToFinish (10000))
-        return false;
-
-    return process.getExitCode() == 0;
-}
-
 bool moveTo (juce::Point<int> p)
 {
     return xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
