@@ -50,7 +50,18 @@ void styleValueLabel (juce::Label& label)
 
 juce::String formatValueText (const juce::Slider& knob)
 {
-    const double v = knob.getValue();
+    return formatValueText (knob, knob.getValue());
+}
+
+juce::String knobTitle (Parameters::Index index)
+{
+    const auto& info = Parameters::info (index);
+    const juce::String section (Parameters::sectionName (info.section));
+    return section == info.caption ? juce::String (info.name) : section + " " + info.caption;
+}
+
+juce::String formatValueText (const juce::Slider& knob, double v)
+{
     const auto* parameter = Parameters::find (knob.getName());
 
     switch (parameter != nullptr ? parameter->valueText : Parameters::ValueText::none)

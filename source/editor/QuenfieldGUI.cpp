@@ -228,6 +228,21 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
     for (int i = 0; i < numKnobs; ++i)
         attachValueLabel (valueLabels[(size_t) i], knobs[(size_t) i], processor.apvts.getParameter (Parameters::id (knobOrder[(size_t) i])));
 
+    // For screen readers and the keyboard: each knob is titled by section and control and tells
+    // its value as its read-out does; Tab goes from a knob to its read-out (which then opens for
+    // typing) and on to the next knob. The captions say nothing the knobs' titles do not.
+    for (size_t i = 0; i < (size_t) numKnobs; ++i)
+    {
+        auto& knob = knobs[i];
+        knob.setTitle (knobTitle (knobOrder[i]));
+        knob.textFromValueFunction = [&knob] (double value) { return formatValueText (knob, value); };
+        knob.setExplicitFocusOrder (2 * (int) i + 1);
+
+        valueLabels[i].setDescription (knob.getTitle());
+        valueLabels[i].setExplicitFocusOrder (2 * (int) i + 2);
+        captionLabels[i].setAccessible (false);
+    }
+
     refreshValueLabels();
     startTimer (22);
 }
@@ -429,6 +444,37 @@ QuenfieldGUI::MeterComponent::MeterComponent (std::function<float()> left, std::
                                               juce::String meterTitle, float topOfScale)
     : leftLevel (std::move (left)), rightLevel (std::move (right)), title (std::move (meterTitle)), maxDb (topOfScale)
 {
+    setTitle (title + " level");
+}
+
+juce::String QuenfieldGUI::MeterComponent::getLevelText() const
+{
+    const auto describe = [this] (float level)
+    {
+        const auto db = toDisplayDecibels (level);
+        return db <= -60.0f ? juce::String ("below -60 dB") : juce::String (db, 1) + " dB";
+    };
+
+    return "left " + describe (leftLevel()) + ", right " + describe (rightLevel());
+}
+
+std::unique_ptr<juce::AccessibilityHandler> QuenfieldGUI::MeterComponent::createAccessibilityHandler()
+{
+    // Read-only text that clients read afresh whenever they ask: the meter sends no events.
+    struct LevelText : juce::AccessibilityTextValueInterface
+    {
+        explicit LevelText (const MeterComponent& m) : meter (m) {}
+
+        bool isReadOnly() const override                      { return true; }
+        juce::String getCurrentValueAsString() const override  { return meter.getLevelText(); }
+        void setValueAsString (const juce::String&) override   {}
+
+        const MeterComponent& meter;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar,
+                                                         juce::AccessibilityActions{},
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<LevelText> (*this) });
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "Knob.h"
 #include "PanelMetrics.h"
 #include "processor/Parameters.h"
 
@@ -38,6 +39,11 @@ public:
 
         // The colour of a bar's glow, highlight and cap at a level.
         static juce::Colour levelColour (float db);
+
+        // The levels as a screen reader reads them: "left -12.3 dB, right -14.0 dB".
+        juce::String getLevelText() const;
+
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     private:
         std::array<juce::Rectangle<float>, 2> getBarBounds() const;
@@ -91,7 +97,7 @@ private:
 
     MeterComponent inputMeter, outputMeter;
 
-    std::array<juce::Slider, numKnobs> knobs;
+    std::array<Knob, numKnobs> knobs;
     std::array<juce::Label, numKnobs> captionLabels;
     std::array<juce::Label, numKnobs> valueLabels;
     // Declared after the knobs, so that they let go of the knobs first.
