@@ -1,0 +1,35 @@
+#pragma once
+
+#include "StereoBiquadCascade.h"
+
+#include <array>
+
+// Broadband de-esser over one or two channels, linked: a high-passed copy of each channel is
+// rectified, the channels' mean sets one smoothed envelope (attack and release one-poles), and
+// above a threshold the envelope turns both channels down by one gain, never below a floor.
+// The detector runs a chunk at a time and its filter state is snapped to zero at the end of each
+// chunk, as a framework filter run over that chunk does; the envelope recursion is scalar, the
+// rest works on four samples at a time.
+class LinkedDeEsser
+{
+public:
+    static constexpr int chunkSize = 256;
+    static constexpr float threshold = 0.03f, scale = 35.0f, gainFloor = 0.35f;
+
+    // A framework high-pass design (juce::dsp::IIR::ArrayCoefficients order); keeps the state.
+    void setDetector (const std::array<float, 6>& design) noexcept   { detector.setCoefficients (0, design); }
+    // One-pole coefficients, e.g. exp (-1 / (seconds * sampleRate)).
+    void setTimeCoefficients (float attack, float release) noexcept;
+
+    void reset() noexcept;
+
+    // amount: 0 to 100 percent. numChannels is 1 or 2.
+    void process (float* const* channels, int numChannels, int numSamples, float amount) noexcept;
+
+    float getEnvelope() const noexcept           { return envelope; }
+    void setEnvelope (float newValue) noexcept   { envelope = newValue; }
+
+private:
+    StereoBiquadCascade<1> detector;
+    float envelope = 0.0f, attackCoeff = 0.0f, releaseCoeff = 0.0f;
+};
