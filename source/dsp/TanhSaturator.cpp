@@ -8,6 +8,15 @@ void TanhSaturator::process (float* samples, int numSamples, float drive, float 
     const __m128 d = set1 (drive), m = set1 (mix);
     int i = 0;
 
+    // Two vectors per step: their evaluations are independent and overlap.
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const __m128 x0 = _mm_loadu_ps (samples + i), x1 = _mm_loadu_ps (samples + i + 4);
+        const __m128 t0 = VectorMaths::tanh (mul (d, x0)), t1 = VectorMaths::tanh (mul (d, x1));
+        _mm_storeu_ps (samples + i, add (x0, mul (m, sub (t0, x0))));
+        _mm_storeu_ps (samples + i + 4, add (x1, mul (m, sub (t1, x1))));
+    }
+
     for (; i + 4 <= numSamples; i += 4)
     {
         const __m128 x = _mm_loadu_ps (samples + i);

@@ -108,34 +108,49 @@ void VectorReverb::makeRoom (int channel, int needed) noexcept
     pos = 0;
 }
 
+bool VectorReverb::isRamping (bool stereo) const noexcept
+{
+    return damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing()
+           || wetGain1.isSmoothing() || (stereo && wetGain2.isSmoothing());
+}
+
 void VectorReverb::nextRamps (Ramps& r, bool stereo) noexcept
 {
-    const bool ramping = damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing()
-                         || wetGain1.isSmoothing() || (stereo && wetGain2.isSmoothing());
-
-    if (! ramping)
+    if (! isRamping (stereo))
     {
         // Not smoothing, the framework's values are the targets.
         const float d = damping.getTargetValue();
-        std::fill_n (r.damp, 4, d);
-        std::fill_n (r.oneMinusDamp, 4, 1.0f - d);
-        std::fill_n (r.feedback, 4, feedback.getTargetValue());
-        std::fill_n (r.dry, 4, dryGain.getTargetValue());
-        std::fill_n (r.wet1, 4, wetGain1.getTargetValue());
-        std::fill_n (r.wet2, 4, wetGain2.getTargetValue());
+        for (int t = 0; t < 4; ++t)
+        {
+            r.damp[t] = _mm_set1_ps (d);
+            r.oneMinusDamp[t] = _mm_set1_ps (1.0f - d);
+            r.feedback[t] = _mm_set1_ps (feedback.getTargetValue());
+        }
+
+        r.dry = _mm_set1_ps (dryGain.getTargetValue());
+        r.wet1 = _mm_set1_ps (wetGain1.getTargetValue());
+        r.wet2 = _mm_set1_ps (wetGain2.getTargetValue());
         return;
     }
 
     // The same calls the framework makes for each sample (mono never advances the second wet gain).
+    alignas (16) float dry[4], wet1[4], wet2[4] = {};
+
     for (int t = 0; t < 4; ++t)
     {
-        r.damp[t] = damping.getNextValue();
-        r.oneMinusDamp[t] = 1.0f - r.damp[t];
-        r.feedback[t] = feedback.getNextValue();
-        r.dry[t] = dryGain.getNextValue();
-        r.wet1[t] = wetGain1.getNextValue();
-        r.wet2[t] = stereo ? wetGain2.getNextValue() : 0.0f;
+        const float d = damping.getNextValue();
+        r.damp[t] = _mm_set1_ps (d);
+        r.oneMinusDamp[t] = _mm_set1_ps (1.0f - d);
+        r.feedback[t] = _mm_set1_ps (feedback.getNextValue());
+        dry[t] = dryGain.getNextValue();
+        wet1[t] = wetGain1.getNextValue();
+        if (stereo)
+            wet2[t] = wetGain2.getNextValue();
     }
+
+    r.dry = _mm_load_ps (dry);
+    r.wet1 = _mm_load_ps (wet1);
+    r.wet2 = _mm_load_ps (wet2);
 }
 
 template <bool stereo>
@@ -143,76 +158,86 @@ void VectorReverb::processGroup (float* left, float* right, const Ramps& r) noex
 {
     using namespace sse;
     constexpr int channels = stereo ? 2 : 1;
+    constexpr size_t groups = (size_t) channels * numCombs / 4;
 
     const __m128 inL = _mm_loadu_ps (left);
     const __m128 inR = stereo ? _mm_loadu_ps (right) : inL;
     const __m128 input = stereo ? mul (add (inL, inR), set1 (gain)) : mul (inL, set1 (gain));
+    const __m128 in[4] = { _mm_shuffle_ps (input, input, 0x00), _mm_shuffle_ps (input, input, 0x55),
+                           _mm_shuffle_ps (input, input, 0xaa), _mm_shuffle_ps (input, input, 0xff) };
 
-    alignas (16) float in[4];
-    _mm_store_ps (in, input);
+    // Groups of four combs: (channel 0, combs 0-3), (channel 0, combs 4-7), then channel 1's.
+    __m128 sum[(size_t) channels];
+    __m128 cols[groups][4], last[groups];
 
-    __m128 out[(size_t) channels];
+    for (int c = 0; c < channels; ++c)
+    {
+        sum[c] = _mm_setzero_ps();
+
+        for (int half = 0; half < 2; ++half)
+        {
+            const int g = c * 2 + half;
+            float* const* lines = comb[c] + half * 4;
+            const int p = position[c];
+
+            // Each comb's next four outputs, written at least four samples ago; summed in the
+            // framework's order, comb 0 first.
+            for (int k = 0; k < 4; ++k)
+            {
+                cols[g][k] = _mm_loadu_ps (lines[k] + p);
+                sum[c] = add (sum[c], cols[g][k]);
+            }
+
+            _MM_TRANSPOSE4_PS (cols[g][0], cols[g][1], cols[g][2], cols[g][3]);
+            last[g] = _mm_load_ps (combLast[c] + half * 4);
+        }
+    }
+
+    // The one-pole recursions, four combs per vector, one sample after another; the groups are
+    // independent and interleaved, so their chains of dependent steps overlap.
+    for (int t = 0; t < 4; ++t)
+        for (size_t g = 0; g < groups; ++g)
+        {
+            last[g] = undenormalise (add (mul (cols[g][t], r.oneMinusDamp[t]), mul (last[g], r.damp[t])));
+            cols[g][t] = undenormalise (add (in[t], mul (last[g], r.feedback[t])));
+        }
 
     for (int c = 0; c < channels; ++c)
     {
         const int p = position[c];
-        __m128 sum = _mm_setzero_ps();
 
-        for (int group = 0; group < numCombs; group += 4)
+        for (int half = 0; half < 2; ++half)
         {
-            float* const* lines = comb[c] + group;
-            const int* sizes = combSize[c] + group;
-
-            // Each comb's next four outputs: written at least four samples ago.
-            __m128 rows[4];
-            for (int k = 0; k < 4; ++k)
-            {
-                rows[k] = _mm_loadu_ps (lines[k] + p);
-                sum = add (sum, rows[k]);
-            }
-
-            __m128 cols[4] = { rows[0], rows[1], rows[2], rows[3] };
-            _MM_TRANSPOSE4_PS (cols[0], cols[1], cols[2], cols[3]);
-
-            // Four combs per vector, one sample after another.
-            __m128 last = _mm_load_ps (combLast[c] + group);
-
-            for (int t = 0; t < 4; ++t)
-            {
-                last = undenormalise (add (mul (cols[t], set1 (r.oneMinusDamp[t])), mul (last, set1 (r.damp[t]))));
-                cols[t] = undenormalise (add (set1 (in[t]), mul (last, set1 (r.feedback[t]))));
-            }
-
-            _mm_store_ps (combLast[c] + group, last);
-            _MM_TRANSPOSE4_PS (cols[0], cols[1], cols[2], cols[3]);
+            const int g = c * 2 + half;
+            _mm_store_ps (combLast[c] + half * 4, last[g]);
+            _MM_TRANSPOSE4_PS (cols[g][0], cols[g][1], cols[g][2], cols[g][3]);
 
             for (int k = 0; k < 4; ++k)
-                _mm_storeu_ps (lines[k] + p + sizes[k], cols[k]);
+                _mm_storeu_ps (comb[c][half * 4 + k] + p + combSize[c][half * 4 + k], cols[g][k]);
         }
 
         for (int j = 0; j < numAllPasses; ++j)
         {
             float* line = allPass[c][j];
             const __m128 buffered = _mm_loadu_ps (line + p);
-            _mm_storeu_ps (line + p + allPassSize[c][j], undenormalise (add (sum, mul (buffered, set1 (0.5f)))));
-            sum = sub (buffered, sum);
+            _mm_storeu_ps (line + p + allPassSize[c][j], undenormalise (add (sum[c], mul (buffered, set1 (0.5f)))));
+            sum[c] = sub (buffered, sum[c]);
         }
 
-        out[c] = sum;
         position[c] = p + 4;
     }
 
-    const __m128 dry = _mm_load_ps (r.dry), wet1 = _mm_load_ps (r.wet1);
+    const __m128 dry = r.dry, wet1 = r.wet1;
 
     if constexpr (stereo)
     {
-        const __m128 wet2 = _mm_load_ps (r.wet2);
-        _mm_storeu_ps (left, add (add (mul (out[0], wet1), mul (out[1], wet2)), mul (inL, dry)));
-        _mm_storeu_ps (right, add (add (mul (out[1], wet1), mul (out[0], wet2)), mul (inR, dry)));
+        const __m128 wet2 = r.wet2;
+        _mm_storeu_ps (left, add (add (mul (sum[0], wet1), mul (sum[1], wet2)), mul (inL, dry)));
+        _mm_storeu_ps (right, add (add (mul (sum[1], wet1), mul (sum[0], wet2)), mul (inR, dry)));
     }
     else
     {
-        _mm_storeu_ps (left, add (mul (out[0], wet1), mul (inL, dry)));
+        _mm_storeu_ps (left, add (mul (sum[0], wet1), mul (inL, dry)));
     }
 }
 
@@ -286,12 +311,18 @@ void VectorReverb::processStereo (float* left, float* right, int numSamples) noe
     if (vectorisable())
     {
         Ramps ramps;
+        bool constant = false;
 
         for (; i + 4 <= numSamples; i += 4)
         {
             makeRoom (0, 4);
             makeRoom (1, 4);
-            nextRamps (ramps, true);
+            // Constant values are set up once; ramps sample by sample.
+            if (const bool ramping = isRamping (true); ramping || ! constant)
+            {
+                nextRamps (ramps, true);
+                constant = ! ramping;
+            }
             processGroup<true> (left + i, right + i, ramps);
         }
     }
@@ -307,11 +338,17 @@ void VectorReverb::processMono (float* samples, int numSamples) noexcept
     if (vectorisable())
     {
         Ramps ramps;
+        bool constant = false;
 
         for (; i + 4 <= numSamples; i += 4)
         {
             makeRoom (0, 4);
-            nextRamps (ramps, false);
+            // Constant values are set up once; ramps sample by sample.
+            if (const bool ramping = isRamping (false); ramping || ! constant)
+            {
+                nextRamps (ramps, false);
+                constant = ! ramping;
+            }
             processGroup<false> (samples + i, nullptr, ramps);
         }
     }

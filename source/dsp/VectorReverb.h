@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <emmintrin.h>
+
 // The framework's reverb (juce::Reverb, as juce::dsp::Reverb runs it: 8 combs and 4 all-passes per
 // channel, mono or stereo), sample for sample the same output, about four times as fast.
 //
@@ -34,13 +36,17 @@ private:
     // Samples a line is written ahead of the point where it is moved back.
     static constexpr int slack = 4096;
 
+    // The smoothed values for four samples: per-sample values broadcast to whole vectors for the
+    // combs, and per-sample lanes for the mix.
     struct Ramps
     {
-        alignas (16) float damp[4], oneMinusDamp[4], feedback[4], dry[4], wet1[4], wet2[4];
+        __m128 damp[4], oneMinusDamp[4], feedback[4];
+        __m128 dry, wet1, wet2;
     };
 
     bool vectorisable() const noexcept   { return shortestLine >= 4; }
     void makeRoom (int channel, int needed) noexcept;
+    bool isRamping (bool stereo) const noexcept;
     void nextRamps (Ramps&, bool stereo) noexcept;
     float processSampleCombs (int channel, float input, float damp, float feedback) noexcept;
     float processSampleAllPasses (int channel, float input) noexcept;

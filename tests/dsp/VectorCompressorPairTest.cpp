@@ -4,7 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "dsp/CompressorPair.h"
+#include "dsp/VectorCompressorPair.h"
 
 namespace
 {
@@ -13,7 +13,7 @@ struct Settings
     float threshold, ratio, attack, release;
 };
 
-TEST (CompressorPairTest, MatchesTheFrameworkCompressors)
+TEST (VectorCompressorPairTest, MatchesTheFrameworkCompressors)
 {
     for (const double sampleRate : { 8000.0, 48000.0, 192000.0 })
     {
@@ -21,7 +21,7 @@ TEST (CompressorPairTest, MatchesTheFrameworkCompressors)
         juce::Random random ((juce::int64) sampleRate + 7);
 
         std::array<juce::dsp::Compressor<float>, 2> reference;
-        CompressorPair pair;
+        VectorCompressorPair pair;
 
         for (auto& c : reference)
             c.prepare ({ sampleRate, 1024, 1 });

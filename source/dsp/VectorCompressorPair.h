@@ -5,10 +5,10 @@
 // (e / t)^(1 / ratio - 1) above the threshold t. The detectors run with the framework's exact
 // arithmetic; the gain law is evaluated four samples at a time, within a few units in the last
 // place of the framework's std::pow. On a mono block only the first detector runs.
-class CompressorPair
+class VectorCompressorPair
 {
 public:
-    CompressorPair() noexcept;
+    VectorCompressorPair() noexcept;
 
     // Takes the rate for the time constants and clears both detectors.
     void prepare (double sampleRate) noexcept;
