@@ -27,6 +27,7 @@ public:
     void process (float* const* channels, int numChannels, int numSamples, float amount) noexcept;
 
     float getEnvelope() const noexcept           { return envelope; }
+    std::array<float, 5> getDetectorCoefficients() const noexcept  { return detector.getCoefficients (0); }
     void setEnvelope (float newValue) noexcept   { envelope = newValue; }
 
 private:

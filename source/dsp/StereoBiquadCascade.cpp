@@ -37,6 +37,13 @@ void StereoBiquadCascade<NumFilters>::reset() noexcept
 }
 
 template <int NumFilters>
+std::array<float, 5> StereoBiquadCascade<NumFilters>::getCoefficients (int filter) const noexcept
+{
+    return { coefficients[filter][0][0], coefficients[filter][1][0], coefficients[filter][2][0],
+             coefficients[filter][3][0], coefficients[filter][4][0] };
+}
+
+template <int NumFilters>
 std::array<float, 2> StereoBiquadCascade<NumFilters>::getState (int filter, int channel) const noexcept
 {
     return { state[filter][0][channel], state[filter][1][channel] };

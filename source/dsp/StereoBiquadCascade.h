@@ -25,6 +25,9 @@ public:
     // Runs every filter over the block in place. numChannels is 1 or 2.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // Normalised b0, b1, b2, a1, a2 of one filter, shared by both channels.
+    std::array<float, 5> getCoefficients (int filter) const noexcept;
+
     // One channel's state of one filter (tests).
     std::array<float, 2> getState (int filter, int channel) const noexcept;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChainSettings.h"
+#include "RenderSettings.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -43,14 +43,14 @@ private:
     juce::Result render (const Job& job);
 
     void listPresets (QuenfieldAudioProcessor& processor);
-    void listParameters (QuenfieldAudioProcessor& processor);
+    void listParameters();
 
     juce::String describe (const juce::File& file) const;
     juce::String readableFormats() const;
     bool isCancelled() const noexcept  { return cancelFlag != nullptr && cancelFlag->load(); }
 
     const RenderOptions options;
-    const ChainSettings chainSettings;
+    const RenderSettings renderSettings;
     std::ostream& out;
     std::ostream& err;
     const bool outputIsTerminal;

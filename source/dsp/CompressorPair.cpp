@@ -1,0 +1,46 @@
+#include "CompressorPair.h"
+
+#include "StageHelpers.h"
+
+void CompressorPair::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    // Also clears both detectors.
+    compressors.prepare (spec.sampleRate);
+
+    appliedThreshold = appliedRatio = appliedAttack = appliedRelease = unapplied;
+}
+
+void CompressorPair::reset() noexcept
+{
+    compressors.reset();
+}
+
+void CompressorPair::update (const ChainSettings& s) noexcept
+{
+    using StageHelpers::hasMoved;
+
+    if (! (hasMoved (s.compThresh, appliedThreshold) || hasMoved (s.compRatio, appliedRatio)
+           || hasMoved (s.compAttack, appliedAttack) || hasMoved (s.compRelease, appliedRelease)))
+        return;
+
+    compressors.setThreshold (s.compThresh);
+    compressors.setRatio (s.compRatio);
+    compressors.setAttack (s.compAttack);
+    compressors.setRelease (s.compRelease);
+
+    appliedThreshold = s.compThresh;
+    appliedRatio = s.compRatio;
+    appliedAttack = s.compAttack;
+    appliedRelease = s.compRelease;
+}
+
+void CompressorPair::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
+
+    if (numChannels == 0)
+        return;
+
+    float* channels[] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    compressors.process (channels, (int) numChannels, (int) block.getNumSamples());
+}
