@@ -11,6 +11,8 @@
 template <int NumFilters>
 class StereoBiquadCascade
 {
+    static_assert (NumFilters >= 1 && NumFilters <= 6);
+
 public:
     StereoBiquadCascade() noexcept;
 
@@ -32,6 +34,8 @@ public:
     std::array<float, 2> getState (int filter, int channel) const noexcept;
 
 private:
+    bool passesThrough (int filter, int lanes) const noexcept;
+
     // Each coefficient broadcast to all four lanes, so the loop loads it as it is.
     alignas (16) float coefficients[(size_t) NumFilters][5][4] {};
     // s1 and s2 of each filter; lane 0 is channel 0, lane 1 channel 1.

@@ -16,7 +16,9 @@ using Array = juce::dsp::IIR::ArrayCoefficients<float>;
 // The tone section's six designs, with random settings.
 std::array<Design, 6> randomDesigns (juce::Random& random, double sampleRate)
 {
-    const auto gain = [&random] { return juce::Decibels::decibelsToGain (random.nextFloat() * 36.0f - 18.0f); };
+    // Now and then a band at 0 dB, which passes its input through exactly.
+    const auto gain = [&random]
+    { return random.nextInt (3) == 0 ? 1.0f : juce::Decibels::decibelsToGain (random.nextFloat() * 36.0f - 18.0f); };
     const auto nyquistSafe = [sampleRate] (float f) { return juce::jmin (f, (float) (sampleRate * 0.49)); };
 
     return { Array::makeHighPass (sampleRate, nyquistSafe (20.0f + random.nextFloat() * 480.0f)),
