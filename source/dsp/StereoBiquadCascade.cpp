@@ -2,6 +2,8 @@
 
 #include "SseMaths.h"
 
+#include <type_traits>
+
 template <int NumFilters>
 StereoBiquadCascade<NumFilters>::StereoBiquadCascade() noexcept
 {
@@ -69,61 +71,101 @@ inline __m128 step (const Biquad& c, __m128 input, __m128& s1, __m128& s2) noexc
 
 namespace
 {
-// Runs `count` filters (their coefficients and states given by pointer) over a block.
-template <int Count>
-void runFilters (const float (*const* coefficients)[4], float (*const* states)[4], float* left, float* right,
-                 int lanes, int numSamples) noexcept
+// Runs `count` filters (coefficients and states given by pointer) over a block, two filters per
+// vector: lanes 0 and 1 hold one filter's left and right channel, lanes 2 and 3 the next filter's.
+// The second filter of a pair runs one sample behind the first, on the output the first gave one
+// step earlier, so every filter sees exactly the sequence it would see in a plain cascade. The
+// first and last steps of a block leave the filters that have no sample yet, or none left, alone.
+template <int Pairs>
+void runPaired (const float (*const* coefficients)[4], float (*const* states)[4], int count, float* left,
+                float* right, int lanes, int numSamples) noexcept
 {
-    Biquad c[(size_t) Count];
-    __m128 s1[(size_t) Count], s2[(size_t) Count];
+    using namespace sse;
+    constexpr int slots = 2 * Pairs;
+    constexpr int skew = slots - 1;
 
-    for (int f = 0; f < Count; ++f)
+    Biquad c[(size_t) Pairs];
+    __m128 s1[(size_t) Pairs], s2[(size_t) Pairs], out[(size_t) Pairs];
+
+    // A slot without a filter passes its input through (b0 = 1, everything else 0).
+    const auto coefficient = [&] (int f, int k, float otherwise) { return f < count ? coefficients[f][k][0] : otherwise; };
+    const auto stateOf = [&] (int f, int k, int lane) { return f < count ? states[f][k][lane] : 0.0f; };
+
+    for (int p = 0; p < Pairs; ++p)
     {
-        c[f] = { _mm_load_ps (coefficients[f][0]), _mm_load_ps (coefficients[f][1]), _mm_load_ps (coefficients[f][2]),
-                 _mm_load_ps (coefficients[f][3]), _mm_load_ps (coefficients[f][4]) };
-        s1[f] = _mm_load_ps (states[f][0]);
-        s2[f] = _mm_load_ps (states[f][1]);
+        const int f0 = 2 * p, f1 = 2 * p + 1;
+        __m128 k[5];
+        for (int m = 0; m < 5; ++m)
+        {
+            const float pass = m == 0 ? 1.0f : 0.0f;
+            k[m] = _mm_setr_ps (coefficient (f0, m, pass), coefficient (f0, m, pass), coefficient (f1, m, pass), coefficient (f1, m, pass));
+        }
+        c[p] = { k[0], k[1], k[2], k[3], k[4] };
+        s1[p] = _mm_setr_ps (stateOf (f0, 0, 0), stateOf (f0, 0, 1), stateOf (f1, 0, 0), stateOf (f1, 0, 1));
+        s2[p] = _mm_setr_ps (stateOf (f0, 1, 0), stateOf (f0, 1, 1), stateOf (f1, 1, 0), stateOf (f1, 1, 1));
+        out[p] = _mm_setzero_ps();
     }
 
-    int i = 0;
-
-    for (; i + 4 <= numSamples; i += 4)
+    const auto advance = [&] (int j, auto masked)
     {
-        const __m128 l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
-        const __m128 lo = _mm_unpacklo_ps (l, r), hi = _mm_unpackhi_ps (l, r);
-        __m128 x[4] = { lo, _mm_movehl_ps (lo, lo), hi, _mm_movehl_ps (hi, hi) };
+        const __m128 x = j < numSamples ? _mm_unpacklo_ps (_mm_load_ss (left + j), _mm_load_ss (right + j)) : _mm_setzero_ps();
+        __m128 in[(size_t) Pairs];
+        in[0] = _mm_movelh_ps (x, out[0]);
+        for (int p = 1; p < Pairs; ++p)
+            in[p] = _mm_shuffle_ps (out[p - 1], out[p], _MM_SHUFFLE (1, 0, 3, 2));
 
-        for (int t = 0; t < 4; ++t)
-            for (int f = 0; f < Count; ++f)
-                x[t] = step (c[f], x[t], s1[f], s2[f]);
+        for (int p = 0; p < Pairs; ++p)
+        {
+            if constexpr (decltype (masked)::value)
+            {
+                // Filter f works on sample j - f, if there is one.
+                const auto active = [&] (int f) { return j - f >= 0 && j - f < numSamples ? -1 : 0; };
+                const int a0 = active (2 * p), a1 = active (2 * p + 1);
+                const __m128 mask = _mm_castsi128_ps (_mm_setr_epi32 (a0, a0, a1, a1));
+                __m128 n1 = s1[p], n2 = s2[p];
+                out[p] = step (c[p], in[p], n1, n2);
+                s1[p] = select (mask, n1, s1[p]);
+                s2[p] = select (mask, n2, s2[p]);
+            }
+            else
+            {
+                out[p] = step (c[p], in[p], s1[p], s2[p]);
+            }
+        }
 
-        const __m128 a = _mm_movelh_ps (x[0], x[1]), b = _mm_movelh_ps (x[2], x[3]);
-        _mm_storeu_ps (right + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
-        _mm_storeu_ps (left + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
-    }
+        // The last slot's output is sample j - skew.
+        if (const int o = j - skew; o >= 0 && o < numSamples)
+        {
+            const __m128 y = out[Pairs - 1];
+            _mm_store_ss (right + o, _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
+            _mm_store_ss (left + o, _mm_movehl_ps (y, y));
+        }
+    };
 
-    for (; i < numSamples; ++i)
-    {
-        __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+    const int total = numSamples + skew;
+    const int steady = numSamples;   // from skew up to here every filter has a sample
+    int j = 0;
 
-        for (int f = 0; f < Count; ++f)
-            x = step (c[f], x, s1[f], s2[f]);
+    for (; j < skew && j < total; ++j)
+        advance (j, std::true_type {});
 
-        _mm_store_ss (right + i, _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1)));
-        _mm_store_ss (left + i, x);
-    }
+    for (; j < steady; ++j)
+        advance (j, std::false_type {});
+
+    for (; j < total; ++j)
+        advance (j, std::true_type {});
 
     // The framework's snap of tiny state values, at the end of the block.
-    for (int f = 0; f < Count; ++f)
+    for (int f = 0; f < count; ++f)
     {
         alignas (16) float v1[4], v2[4];
-        _mm_store_ps (v1, s1[f]);
-        _mm_store_ps (v2, s2[f]);
+        _mm_store_ps (v1, s1[f / 2]);
+        _mm_store_ps (v2, s2[f / 2]);
 
         for (int lane = 0; lane < lanes; ++lane)
         {
-            states[f][0][lane] = sse::snapToZero (v1[lane]);
-            states[f][1][lane] = sse::snapToZero (v2[lane]);
+            states[f][0][lane] = sse::snapToZero (v1[(f % 2) * 2 + lane]);
+            states[f][1][lane] = sse::snapToZero (v2[(f % 2) * 2 + lane]);
         }
     }
 }
@@ -172,14 +214,11 @@ void StereoBiquadCascade<NumFilters>::process (float* const* channels, int numCh
     // A mono block runs the left channel in both lanes and keeps only lane 0.
     float* right = numChannels > 1 ? channels[1] : channels[0];
 
-    switch (count)
+    switch ((count + 1) / 2)
     {
-        case 1: runFilters<1> (coefficientsInUse, statesInUse, left, right, lanes, numSamples); break;
-        case 2: runFilters<2> (coefficientsInUse, statesInUse, left, right, lanes, numSamples); break;
-        case 3: runFilters<3> (coefficientsInUse, statesInUse, left, right, lanes, numSamples); break;
-        case 4: runFilters<4> (coefficientsInUse, statesInUse, left, right, lanes, numSamples); break;
-        case 5: runFilters<5> (coefficientsInUse, statesInUse, left, right, lanes, numSamples); break;
-        case 6: runFilters<6> (coefficientsInUse, statesInUse, left, right, lanes, numSamples); break;
+        case 1: runPaired<1> (coefficientsInUse, statesInUse, count, left, right, lanes, numSamples); break;
+        case 2: runPaired<2> (coefficientsInUse, statesInUse, count, left, right, lanes, numSamples); break;
+        case 3: runPaired<3> (coefficientsInUse, statesInUse, count, left, right, lanes, numSamples); break;
         default: break;
     }
 }

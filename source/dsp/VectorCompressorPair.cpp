@@ -97,10 +97,17 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
         const __m128 a = _mm_movelh_ps (e[0], e[1]), b = _mm_movelh_ps (e[2], e[3]);
         const __m128 eL = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
         const __m128 eR = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 gL = VectorMaths::pow (mul (eL, thresholdInverseV), exponent);
-        const __m128 gR = VectorMaths::pow (mul (eR, thresholdInverseV), exponent);
-        const __m128 outL = mul (select (_mm_cmplt_ps (eL, thresholdV), one, gL), inL);
-        const __m128 outR = mul (select (_mm_cmplt_ps (eR, thresholdV), one, gR), inR);
+        const __m128 belowL = _mm_cmplt_ps (eL, thresholdV), belowR = _mm_cmplt_ps (eR, thresholdV);
+        __m128 outL = inL, outR = inR;
+
+        // Quiet passages skip the gain law: every gain is 1 there, and x * 1 is x.
+        if (_mm_movemask_ps (_mm_and_ps (belowL, belowR)) != 0xf)
+        {
+            const __m128 gL = VectorMaths::pow (mul (eL, thresholdInverseV), exponent);
+            const __m128 gR = VectorMaths::pow (mul (eR, thresholdInverseV), exponent);
+            outL = mul (select (belowL, one, gL), inL);
+            outR = mul (select (belowR, one, gR), inR);
+        }
 
         if (len == 4)
         {
