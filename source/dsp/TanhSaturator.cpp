@@ -1,9 +1,16 @@
 #include "TanhSaturator.h"
 
 #include "VectorMaths.h"
+#include "WideKernels.h"
 
 void TanhSaturator::process (float* samples, int numSamples, float drive, float mix) noexcept
 {
+    if (WideKernels::enabled())
+    {
+        WideKernels::saturate (samples, numSamples, drive, mix);
+        return;
+    }
+
     using namespace sse;
     const __m128 d = set1 (drive), m = set1 (mix);
     int i = 0;

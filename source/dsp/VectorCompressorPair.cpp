@@ -1,6 +1,7 @@
 #include "VectorCompressorPair.h"
 
 #include "VectorMaths.h"
+#include "WideKernels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -64,63 +65,69 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
     // Lane 0 is channel 0's detector, lane 1 channel 1's.
     __m128 y = _mm_setr_ps (detector[0], detector[1], 0.0f, 0.0f);
 
-    for (int i = 0; i < numSamples; i += 4)
+    // A chunk at a time: the detectors' recursion first, then the gain law over the whole chunk,
+    // whose evaluations are independent of each other (eight lanes where the processor has AVX2).
+    constexpr int chunk = 64;
+    alignas (32) float in[2][chunk], env[2][chunk];
+    const bool wide = WideKernels::enabled();
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const int len = numSamples - i < 4 ? numSamples - i : 4;
-        alignas (16) float tail[2][4] = {};
-        const float* l = left + i;
-        const float* r = right + i;
+        const int len = numSamples - start < chunk ? numSamples - start : chunk;
+        const int padded = (len + 7) & ~7;
 
-        if (len < 4)
+        std::copy_n (left + start, len, in[0]);
+        std::copy_n (right + start, len, in[1]);
+        std::fill (in[0] + len, in[0] + padded, 0.0f);
+        std::fill (in[1] + len, in[1] + padded, 0.0f);
+
+        for (int i = 0; i < padded; i += 4)
         {
-            std::copy_n (l, len, tail[0]);
-            std::copy_n (r, len, tail[1]);
-            l = tail[0];
-            r = tail[1];
+            const __m128 l = _mm_load_ps (in[0] + i), r = _mm_load_ps (in[1] + i);
+            const __m128 lo = abs (_mm_unpacklo_ps (l, r)), hi = abs (_mm_unpackhi_ps (l, r));
+            const __m128 x[4] = { lo, _mm_movehl_ps (lo, lo), hi, _mm_movehl_ps (hi, hi) };
+            // Padding has a detector value of 0: below every threshold, so its gain is 1.
+            __m128 e[4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+            const int steps = len - i < 4 ? (len - i > 0 ? len - i : 0) : 4;
+
+            // The framework's ballistics filter, one sample after another.
+            for (int t = 0; t < steps; ++t)
+            {
+                const __m128 cte = select (_mm_cmpgt_ps (x[t], y), attackV, releaseV);
+                y = add (x[t], mul (cte, sub (y, x[t])));
+                e[t] = y;
+            }
+
+            const __m128 a = _mm_movelh_ps (e[0], e[1]), b = _mm_movelh_ps (e[2], e[3]);
+            _mm_store_ps (env[0] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_store_ps (env[1] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
-        const __m128 inL = _mm_loadu_ps (l), inR = _mm_loadu_ps (r);
-        const __m128 lo = abs (_mm_unpacklo_ps (inL, inR)), hi = abs (_mm_unpackhi_ps (inL, inR));
-        const __m128 x[4] = { lo, _mm_movehl_ps (lo, lo), hi, _mm_movehl_ps (hi, hi) };
-        __m128 e[4] = { one, one, one, one };
-
-        // The framework's ballistics filter, one sample after another.
-        for (int t = 0; t < len; ++t)
+        for (int c = 0; c < 2; ++c)
         {
-            const __m128 cte = select (_mm_cmpgt_ps (x[t], y), attackV, releaseV);
-            y = add (x[t], mul (cte, sub (y, x[t])));
-            e[t] = y;
+            if (wide)
+            {
+                WideKernels::applyGainLaw (env[c], in[c], padded, threshold, thresholdInverse, ratioInverse - 1.0f);
+                continue;
+            }
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                const __m128 e = _mm_load_ps (env[c] + i);
+                const __m128 below = _mm_cmplt_ps (e, thresholdV);
+
+                // Where every gain is 1 (a quiet passage) the samples stay as they are.
+                if (_mm_movemask_ps (below) != 0xf)
+                {
+                    const __m128 g = VectorMaths::pow (mul (e, thresholdInverseV), exponent);
+                    _mm_store_ps (in[c] + i, mul (select (below, one, g), _mm_load_ps (in[c] + i)));
+                }
+            }
         }
 
-        // The gain law, off the detectors' chain of dependent steps, so the next samples'
-        // detector steps overlap it. Below the threshold the gain is exactly 1.
-        const __m128 a = _mm_movelh_ps (e[0], e[1]), b = _mm_movelh_ps (e[2], e[3]);
-        const __m128 eL = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
-        const __m128 eR = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-        const __m128 belowL = _mm_cmplt_ps (eL, thresholdV), belowR = _mm_cmplt_ps (eR, thresholdV);
-        __m128 outL = inL, outR = inR;
-
-        // Quiet passages skip the gain law: every gain is 1 there, and x * 1 is x.
-        if (_mm_movemask_ps (_mm_and_ps (belowL, belowR)) != 0xf)
-        {
-            const __m128 gL = VectorMaths::pow (mul (eL, thresholdInverseV), exponent);
-            const __m128 gR = VectorMaths::pow (mul (eR, thresholdInverseV), exponent);
-            outL = mul (select (belowL, one, gL), inL);
-            outR = mul (select (belowR, one, gR), inR);
-        }
-
-        if (len == 4)
-        {
-            _mm_storeu_ps (right + i, outR);
-            _mm_storeu_ps (left + i, outL);
-        }
-        else
-        {
-            _mm_store_ps (tail[1], outR);
-            _mm_store_ps (tail[0], outL);
-            std::copy_n (tail[1], len, right + i);
-            std::copy_n (tail[0], len, left + i);
-        }
+        if (numChannels > 1)
+            std::copy_n (in[1], len, right + start);
+        std::copy_n (in[0], len, left + start);
     }
 
     alignas (16) float lanes[4];

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/VectorCompressorPair.h"
+#include "dsp/WideKernels.h"
 
 namespace
 {
@@ -13,11 +14,17 @@ struct Settings
     float threshold, ratio, attack, release;
 };
 
+// The SSE2 and the AVX2 gain law (where the processor has it) must give the same bits.
 TEST (VectorCompressorPairTest, MatchesTheFrameworkCompressors)
 {
+    std::vector<float> outputs[2];
+
+    for (const bool wide : { false, true })
     for (const double sampleRate : { 8000.0, 48000.0, 192000.0 })
     {
         SCOPED_TRACE (sampleRate);
+        SCOPED_TRACE (wide ? "AVX2 where available" : "SSE2");
+        WideKernels::setEnabled (wide);
         juce::Random random ((juce::int64) sampleRate + 7);
 
         std::array<juce::dsp::Compressor<float>, 2> reference;
@@ -72,6 +79,9 @@ TEST (VectorCompressorPairTest, MatchesTheFrameworkCompressors)
             pair.process (actual.getArrayOfWritePointers(), channels, length);
 
             for (int ch = 0; ch < channels; ++ch)
+                outputs[wide ? 1 : 0].insert (outputs[wide ? 1 : 0].end(), actual.getReadPointer (ch), actual.getReadPointer (ch) + length);
+
+            for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < length; ++i)
                 {
                     const float e = expected.getSample (ch, i), a = actual.getSample (ch, i);
@@ -90,5 +100,8 @@ TEST (VectorCompressorPairTest, MatchesTheFrameworkCompressors)
         EXPECT_LT (worst, 1.0e-6f);
         RecordProperty ("worstRelativeGainError" + std::to_string ((int) sampleRate), std::to_string (worst));
     }
+
+    WideKernels::setEnabled (true);
+    EXPECT_TRUE (outputs[0] == outputs[1]);
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "dsp/TanhSaturator.h"
 #include "dsp/VectorMaths.h"
+#include "dsp/WideKernels.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,21 +91,33 @@ TEST (VectorMathsTest, StayWithinAFewUlpsOfTheCLibrary)
 
 TEST (VectorMathsTest, SaturatorBlendsTheShapedSignal)
 {
-    juce::Random random (5);
-    std::vector<float> samples (1003), expected (1003);
+    std::vector<float> outputs[2];
 
-    for (const auto& [drive, mix] : { std::pair { 1.58f, 0.18f }, std::pair { 15.85f, 1.0f }, std::pair { 1.01f, 0.0003f } })
+    // SSE2, then AVX2 where the processor has it: within rounding of the formula, and the same bits.
+    for (const bool wide : { false, true })
     {
-        for (size_t i = 0; i < samples.size(); ++i)
+        WideKernels::setEnabled (wide);
+        juce::Random random (5);
+        std::vector<float> samples (1003), expected (1003);
+
+        for (const auto& [drive, mix] : { std::pair { 1.58f, 0.18f }, std::pair { 15.85f, 1.0f }, std::pair { 1.01f, 0.0003f } })
         {
-            samples[i] = 2.0f * (random.nextFloat() - 0.5f);
-            expected[i] = samples[i] + mix * (std::tanh (drive * samples[i]) - samples[i]);
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                samples[i] = 2.0f * (random.nextFloat() - 0.5f);
+                expected[i] = samples[i] + mix * (std::tanh (drive * samples[i]) - samples[i]);
+            }
+
+            TanhSaturator::process (samples.data(), (int) samples.size(), drive, mix);
+
+            for (size_t i = 0; i < samples.size(); ++i)
+                ASSERT_NEAR (samples[i], expected[i], 4.0e-7f) << i;
+
+            outputs[wide ? 1 : 0].insert (outputs[wide ? 1 : 0].end(), samples.begin(), samples.end());
         }
-
-        TanhSaturator::process (samples.data(), (int) samples.size(), drive, mix);
-
-        for (size_t i = 0; i < samples.size(); ++i)
-            ASSERT_NEAR (samples[i], expected[i], 4.0e-7f) << i;
     }
+
+    WideKernels::setEnabled (true);
+    EXPECT_TRUE (outputs[0] == outputs[1]);
 }
 } // namespace

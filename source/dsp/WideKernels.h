@@ -1,0 +1,19 @@
+#pragma once
+
+// AVX2 versions (eight lanes) of the heaviest element-wise loops: the compressors' gain law and
+// the saturation's tanh. Chosen at run time: SSE2 stays the baseline. Both widths run the same
+// operations in the same order, so they give the same bits.
+namespace WideKernels
+{
+// True when the processor has AVX2 (and the system keeps its registers) and no test turned it off.
+bool enabled() noexcept;
+// Tests: false runs the SSE2 loops only.
+void setEnabled (bool shouldBeEnabled) noexcept;
+
+// samples[i] *= env[i] < threshold ? 1 : pow (env[i] * thresholdInverse, exponent); n a multiple of 8.
+void applyGainLaw (const float* env, float* samples, int n, float threshold, float thresholdInverse,
+                   float exponent) noexcept;
+
+// samples[i] += mix * (tanh (drive * samples[i]) - samples[i]), for any n.
+void saturate (float* samples, int n, float drive, float mix) noexcept;
+} // namespace WideKernels
