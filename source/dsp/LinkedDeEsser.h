@@ -1,15 +1,14 @@
 #pragma once
 
-#include "StereoBiquadCascade.h"
-
 #include <array>
 
 // Broadband de-esser over one or two channels, linked: a high-passed copy of each channel is
 // rectified, the channels' mean sets one smoothed envelope (attack and release one-poles), and
 // above a threshold the envelope turns both channels down by one gain, never below a floor.
-// The detector runs a chunk at a time and its filter state is snapped to zero at the end of each
-// chunk, as a framework filter run over that chunk does; the envelope recursion is scalar, the
-// rest works on four samples at a time.
+// The detector filter (the framework's transposed direct form II arithmetic, both channels in one
+// vector) and the envelope run in one loop, so that their chains of dependent steps overlap; the
+// filter state is snapped to zero at the end of each chunk, as a framework filter run over that
+// chunk does. The gains are then worked out four samples at a time.
 class LinkedDeEsser
 {
 public:
@@ -17,7 +16,7 @@ public:
     static constexpr float threshold = 0.03f, scale = 35.0f, gainFloor = 0.35f;
 
     // A framework high-pass design (juce::dsp::IIR::ArrayCoefficients order); keeps the state.
-    void setDetector (const std::array<float, 6>& design) noexcept   { detector.setCoefficients (0, design); }
+    void setDetector (const std::array<float, 6>& design) noexcept;
     // One-pole coefficients, e.g. exp (-1 / (seconds * sampleRate)).
     void setTimeCoefficients (float attack, float release) noexcept;
 
@@ -27,10 +26,13 @@ public:
     void process (float* const* channels, int numChannels, int numSamples, float amount) noexcept;
 
     float getEnvelope() const noexcept           { return envelope; }
-    std::array<float, 5> getDetectorCoefficients() const noexcept  { return detector.getCoefficients (0); }
+    // Normalised b0, b1, b2, a1, a2 of the detector's filter.
+    std::array<float, 5> getDetectorCoefficients() const noexcept  { return coefficients; }
     void setEnvelope (float newValue) noexcept   { envelope = newValue; }
 
 private:
-    StereoBiquadCascade<1> detector;
+    std::array<float, 5> coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    // s1 and s2 of the detector filter, for channels 0 and 1.
+    float state[2][2] {};
     float envelope = 0.0f, attackCoeff = 0.0f, releaseCoeff = 0.0f;
 };

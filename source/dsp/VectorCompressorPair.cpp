@@ -67,7 +67,7 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
 
     // A chunk at a time: the detectors' recursion first, then the gain law over the whole chunk,
     // whose evaluations are independent of each other (eight lanes where the processor has AVX2).
-    constexpr int chunk = 64;
+    constexpr int chunk = 16;
     alignas (32) float in[2][chunk], env[2][chunk];
     const bool wide = WideKernels::enabled();
 
