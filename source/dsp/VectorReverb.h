@@ -2,9 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
+#include "ReverbGroup.h"
 
-#include <emmintrin.h>
+#include <vector>
 
 // The framework's reverb (juce::Reverb, as juce::dsp::Reverb runs it: 8 combs and 4 all-passes per
 // channel, mono or stereo), sample for sample the same output, about four times as fast.
@@ -32,17 +32,11 @@ public:
     void processStereo (float* left, float* right, int numSamples) noexcept;
 
 private:
-    static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
+    static constexpr int numCombs = ReverbGroup::numCombs, numAllPasses = ReverbGroup::numAllPasses;
+    static constexpr int numChannels = ReverbGroup::numChannels;
+    using Ramps = ReverbGroup::Ramps;
     // Samples a line is written ahead of the point where it is moved back.
     static constexpr int slack = 4096;
-
-    // The smoothed values for four samples: per-sample values broadcast to whole vectors for the
-    // combs, and per-sample lanes for the mix.
-    struct Ramps
-    {
-        __m128 damp[4], oneMinusDamp[4], feedback[4];
-        __m128 dry, wet1, wet2;
-    };
 
     bool vectorisable() const noexcept   { return shortestLine >= 4; }
     void makeRoom (int channel, int needed) noexcept;
@@ -52,22 +46,15 @@ private:
     float processSampleAllPasses (int channel, float input) noexcept;
 
     template <bool stereo>
-    void processGroup (float* left, float* right, const Ramps&) noexcept;
-    template <bool stereo>
     void processSingle (float* left, float* right) noexcept;
 
     Parameters parameters;
-    float gain = 0.015f;
 
     std::vector<float> storage;
-    float* comb[numChannels][numCombs] {};
-    int combSize[numChannels][numCombs] {};
-    float* allPass[numChannels][numAllPasses] {};
-    int allPassSize[numChannels][numAllPasses] {};
+    ReverbGroup::Lines lines;
     int shortestLine = 0;
-
-    alignas (16) float combLast[numChannels][numCombs] {};
-    int position[numChannels] {};
+    // Four samples of mono and of stereo: SSE2, or its AVX encoding where the processor has it.
+    ReverbGroup::Function monoGroup = nullptr, stereoGroup = nullptr;
 
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 

@@ -40,6 +40,8 @@ struct Avx2
 
 using Maths = VectorMaths::Maths<Avx2>;
 
+struct Vex {};
+
 bool processorHasAvx2() noexcept
 {
    #if defined (__GNUC__)
@@ -102,5 +104,9 @@ void saturate (float* samples, int n, float drive, float mix) noexcept
         for (int j = 0; j < n - i; ++j)
             samples[i + j] = tail[j];
     }
+}
+ReverbGroup::Function reverbGroup (bool stereo) noexcept
+{
+    return stereo ? &ReverbGroup::process<Vex, true> : &ReverbGroup::process<Vex, false>;
 }
 } // namespace WideKernels

@@ -1,8 +1,10 @@
 #pragma once
 
-// AVX2 versions (eight lanes) of the heaviest element-wise loops: the compressors' gain law and
-// the saturation's tanh. Chosen at run time: SSE2 stays the baseline. Both widths run the same
+// AVX2 versions of the heaviest loops: the compressors' gain law and the saturation's tanh on eight
+// lanes, and the reverb's step in AVX's three-operand encoding. Chosen at run time: SSE2 stays the baseline. Both widths run the same
 // operations in the same order, so they give the same bits.
+#include "ReverbGroup.h"
+
 namespace WideKernels
 {
 // True when the processor has AVX2 (and the system keeps its registers) and no test turned it off.
@@ -16,4 +18,7 @@ void applyGainLaw (const float* env, float* samples, int n, float threshold, flo
 
 // samples[i] += mix * (tanh (drive * samples[i]) - samples[i]), for any n.
 void saturate (float* samples, int n, float drive, float mix) noexcept;
+
+// The reverb's four-sample step in the three-operand AVX encoding (fewer register copies).
+ReverbGroup::Function reverbGroup (bool stereo) noexcept;
 } // namespace WideKernels

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/VectorReverb.h"
+#include "dsp/WideKernels.h"
 
 namespace
 {
@@ -13,6 +14,7 @@ struct Case
 {
     double sampleRate;
     int channels;
+    bool wide; // the AVX encoding where the processor has it, else SSE2
 };
 
 juce::Reverb::Parameters randomParameters (juce::Random& random)
@@ -32,11 +34,13 @@ class VectorReverbTest : public testing::TestWithParam<Case> {};
 
 TEST_P (VectorReverbTest, MatchesTheFrameworkReverbBitForBit)
 {
-    const auto [sampleRate, channels] = GetParam();
+    const auto [sampleRate, channels, wide] = GetParam();
     juce::Random random (42 + (int) sampleRate + channels);
 
+    WideKernels::setEnabled (wide);
     juce::dsp::Reverb reference;
     VectorReverb reverb;
+    WideKernels::setEnabled (true);
     reference.prepare ({ sampleRate, 2048, (juce::uint32) channels });
     reverb.setSampleRate (sampleRate);
 
@@ -89,12 +93,14 @@ TEST_P (VectorReverbTest, MatchesTheFrameworkReverbBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndLayouts, VectorReverbTest,
-                          testing::Values (Case { 8000.0, 1 }, Case { 8000.0, 2 }, Case { 44100.0, 2 },
-                                           Case { 48000.0, 1 }, Case { 48000.0, 2 }, Case { 96000.0, 2 },
-                                           Case { 192000.0, 1 }, Case { 192000.0, 2 }),
+                          testing::Values (Case { 8000.0, 1, true }, Case { 8000.0, 2, true }, Case { 44100.0, 2, false },
+                                           Case { 48000.0, 1, false }, Case { 48000.0, 1, true }, Case { 48000.0, 2, false },
+                                           Case { 48000.0, 2, true }, Case { 96000.0, 2, true },
+                                           Case { 192000.0, 1, false }, Case { 192000.0, 2, true }),
                           [] (const auto& testInfo)
                           {
                               return std::to_string ((int) testInfo.param.sampleRate) + "Hz_"
-                                     + (testInfo.param.channels == 1 ? "mono" : "stereo");
+                                     + (testInfo.param.channels == 1 ? "mono" : "stereo")
+                                     + (testInfo.param.wide ? "_wide" : "_sse2");
                           });
 } // namespace
