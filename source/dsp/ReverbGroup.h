@@ -1,9 +1,9 @@
 #pragma once
 
-// The reverb's work on four samples at once (see VectorReverb), as a template over a tag type that
-// each file instantiating it defines for itself: VectorReverb.cpp for SSE2, WideKernels.cpp for the
-// same instructions in their three-operand AVX encoding. Intrinsics only, no shared inline helper,
-// so no instantiation compiled for AVX can stand in for the SSE2 one at link time.
+// The reverb's work on four samples at once (see VectorReverb) with SSE2, as a template over a tag
+// type that the file instantiating it defines for itself; WideKernels.cpp has an eight-lane
+// version. Intrinsics only, no shared inline helper, so that nothing compiled for AVX can stand in
+// for SSE2 code at link time.
 #include <emmintrin.h>
 
 #include <cstddef>

@@ -40,7 +40,127 @@ struct Avx2
 
 using Maths = VectorMaths::Maths<Avx2>;
 
-struct Vex {};
+__m256 twice (__m128 x) noexcept   { return _mm256_insertf128_ps (_mm256_castps128_ps256 (x), x, 1); }
+__m256 pair (__m128 low, __m128 high) noexcept   { return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1); }
+
+// A 4 x 4 transpose in each 128-bit half (an involution, so it also turns the columns back).
+void transpose (__m256& r0, __m256& r1, __m256& r2, __m256& r3) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+    r0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+}
+
+// The reverb's four-sample step (ReverbGroup::process) with all eight combs of a channel in one
+// vector and, in stereo, both channels' all-passes in one vector: the same operations on every
+// value in the same order, so the same bits.
+template <bool stereo>
+void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const ReverbGroup::Ramps& r) noexcept
+{
+    using namespace ReverbGroup;
+    const __m128 tenth = _mm_set1_ps (0.1f);
+    const __m256 tenth8 = _mm256_set1_ps (0.1f);
+    const auto undenormalise = [tenth] (__m128 x) { return _mm_sub_ps (_mm_add_ps (x, tenth), tenth); };
+    const auto undenormalise8 = [tenth8] (__m256 x) { return _mm256_sub_ps (_mm256_add_ps (x, tenth8), tenth8); };
+    constexpr int channels = stereo ? 2 : 1;
+
+    const __m128 inL = _mm_loadu_ps (left);
+    const __m128 inR = stereo ? _mm_loadu_ps (right) : inL;
+    const __m128 input = _mm_mul_ps (stereo ? _mm_add_ps (inL, inR) : inL, _mm_set1_ps (lines.gain));
+    const __m256 in[4] = { twice (_mm_shuffle_ps (input, input, 0x00)), twice (_mm_shuffle_ps (input, input, 0x55)),
+                           twice (_mm_shuffle_ps (input, input, 0xaa)), twice (_mm_shuffle_ps (input, input, 0xff)) };
+
+    __m128 sum[(size_t) channels];
+    __m256 cols[(size_t) channels][4], last[(size_t) channels];
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const int p = lines.position[c];
+        __m128 rows[numCombs];
+        sum[c] = _mm_setzero_ps();
+
+        // Each comb's next four outputs, summed in the framework's order, comb 0 first.
+        for (int k = 0; k < numCombs; ++k)
+        {
+            rows[k] = _mm_loadu_ps (lines.comb[c][k] + p);
+            sum[c] = _mm_add_ps (sum[c], rows[k]);
+        }
+
+        // Combs k and k + 4 share a vector: after the transpose, column t holds all eight at sample t.
+        for (int k = 0; k < 4; ++k)
+            cols[c][k] = pair (rows[k], rows[k + 4]);
+
+        transpose (cols[c][0], cols[c][1], cols[c][2], cols[c][3]);
+        last[c] = _mm256_loadu_ps (lines.combLast[c]);
+    }
+
+    for (int t = 0; t < 4; ++t)
+    {
+        const __m256 keep = twice (r.oneMinusDamp[t]), damp = twice (r.damp[t]), feedback = twice (r.feedback[t]);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            last[c] = undenormalise8 (_mm256_add_ps (_mm256_mul_ps (cols[c][t], keep), _mm256_mul_ps (last[c], damp)));
+            cols[c][t] = undenormalise8 (_mm256_add_ps (in[t], _mm256_mul_ps (last[c], feedback)));
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const int p = lines.position[c];
+        _mm256_storeu_ps (lines.combLast[c], last[c]);
+        transpose (cols[c][0], cols[c][1], cols[c][2], cols[c][3]);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            _mm_storeu_ps (lines.comb[c][k] + p + lines.combSize[c][k], _mm256_castps256_ps128 (cols[c][k]));
+            _mm_storeu_ps (lines.comb[c][k + 4] + p + lines.combSize[c][k + 4], _mm256_extractf128_ps (cols[c][k], 1));
+        }
+    }
+
+    if constexpr (stereo)
+    {
+        // Both channels' all-passes at once: left in the low half, right in the high half.
+        const int pL = lines.position[0], pR = lines.position[1];
+        __m256 s = pair (sum[0], sum[1]);
+
+        for (int j = 0; j < numAllPasses; ++j)
+        {
+            float* lineL = lines.allPass[0][j];
+            float* lineR = lines.allPass[1][j];
+            const __m256 buffered = pair (_mm_loadu_ps (lineL + pL), _mm_loadu_ps (lineR + pR));
+            const __m256 written = undenormalise8 (_mm256_add_ps (s, _mm256_mul_ps (buffered, _mm256_set1_ps (0.5f))));
+            _mm_storeu_ps (lineL + pL + lines.allPassSize[0][j], _mm256_castps256_ps128 (written));
+            _mm_storeu_ps (lineR + pR + lines.allPassSize[1][j], _mm256_extractf128_ps (written, 1));
+            s = _mm256_sub_ps (buffered, s);
+        }
+
+        const __m128 outL = _mm256_castps256_ps128 (s), outR = _mm256_extractf128_ps (s, 1);
+        _mm_storeu_ps (left, _mm_add_ps (_mm_add_ps (_mm_mul_ps (outL, r.wet1), _mm_mul_ps (outR, r.wet2)), _mm_mul_ps (inL, r.dry)));
+        _mm_storeu_ps (right, _mm_add_ps (_mm_add_ps (_mm_mul_ps (outR, r.wet1), _mm_mul_ps (outL, r.wet2)), _mm_mul_ps (inR, r.dry)));
+    }
+    else
+    {
+        const int p = lines.position[0];
+        __m128 s = sum[0];
+
+        for (int j = 0; j < numAllPasses; ++j)
+        {
+            float* line = lines.allPass[0][j];
+            const __m128 buffered = _mm_loadu_ps (line + p);
+            _mm_storeu_ps (line + p + lines.allPassSize[0][j], undenormalise (_mm_add_ps (s, _mm_mul_ps (buffered, _mm_set1_ps (0.5f)))));
+            s = _mm_sub_ps (buffered, s);
+        }
+
+        _mm_storeu_ps (left, _mm_add_ps (_mm_mul_ps (s, r.wet1), _mm_mul_ps (inL, r.dry)));
+    }
+
+    for (int c = 0; c < channels; ++c)
+        lines.position[c] += 4;
+}
 
 bool processorHasAvx2() noexcept
 {
@@ -107,6 +227,6 @@ void saturate (float* samples, int n, float drive, float mix) noexcept
 }
 ReverbGroup::Function reverbGroup (bool stereo) noexcept
 {
-    return stereo ? &ReverbGroup::process<Vex, true> : &ReverbGroup::process<Vex, false>;
+    return stereo ? &reverbStep<true> : &reverbStep<false>;
 }
 } // namespace WideKernels

@@ -1,7 +1,7 @@
 #pragma once
 
-// AVX2 versions of the heaviest loops: the compressors' gain law and the saturation's tanh on eight
-// lanes, and the reverb's step in AVX's three-operand encoding. Chosen at run time: SSE2 stays the baseline. Both widths run the same
+// AVX2 versions (eight lanes) of the heaviest loops: the compressors' gain law, the saturation's
+// tanh and the reverb's four-sample step. Chosen at run time: SSE2 stays the baseline. Both widths run the same
 // operations in the same order, so they give the same bits.
 #include "ReverbGroup.h"
 
@@ -19,6 +19,7 @@ void applyGainLaw (const float* env, float* samples, int n, float threshold, flo
 // samples[i] += mix * (tanh (drive * samples[i]) - samples[i]), for any n.
 void saturate (float* samples, int n, float drive, float mix) noexcept;
 
-// The reverb's four-sample step in the three-operand AVX encoding (fewer register copies).
+// The reverb's four-sample step with a channel's eight combs, and both channels' all-passes, in
+// one vector.
 ReverbGroup::Function reverbGroup (bool stereo) noexcept;
 } // namespace WideKernels
