@@ -68,8 +68,7 @@ void runStage (benchmark::State& state)
     Stage stage;
     const auto settings = presetSettings ("Wide");
 
-    if constexpr (! std::is_same_v<Stage, Saturation>)
-        stage.prepare ({ sampleRate, (juce::uint32) state.range (0), 2 });
+    stage.prepare ({ sampleRate, (juce::uint32) state.range (0), 2 });
 
     stage.update (settings);
     run (state, [&] (const auto& block) { stage.process (block); });

@@ -9,6 +9,10 @@
 class Saturation
 {
 public:
+    // Without state: these keep the interface every stage has.
+    void prepare (const juce::dsp::ProcessSpec&) noexcept  {}
+    void reset() noexcept                                   {}
+
     void update (const ChainSettings& settings) noexcept;
 
     // Every channel of the block; leaves it untouched while drive or mix is at its floor.

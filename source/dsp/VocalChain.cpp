@@ -14,6 +14,7 @@ void VocalChain::prepare (double newSampleRate, int maximumBlockSize, int numCha
     tone.prepare (spec);
     compressors.prepare (spec);
     deEsser.prepare (spec);
+    saturation.prepare (spec);
     width.prepare (spec);
     reverb.prepare (spec);
 }
@@ -25,6 +26,7 @@ void VocalChain::reset() noexcept
     tone.reset();
     compressors.reset();
     deEsser.reset();
+    saturation.reset();
     width.reset();
     reverb.reset();
 }
