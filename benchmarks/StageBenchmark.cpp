@@ -8,7 +8,6 @@
 #include "processor/Parameters.h"
 
 #include <functional>
-#include <type_traits>
 
 namespace
 {
