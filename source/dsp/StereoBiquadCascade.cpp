@@ -88,23 +88,28 @@ void runPaired (const float (*const* coefficients)[4], float (*const* states)[4]
     __m128 s1[(size_t) Pairs], s2[(size_t) Pairs], out[(size_t) Pairs];
 
     // A slot without a filter passes its input through (b0 = 1, everything else 0).
-    const auto coefficient = [&] (int f, int k, float otherwise) { return f < count ? coefficients[f][k][0] : otherwise; };
-    const auto stateOf = [&] (int f, int k, int lane) { return f < count ? states[f][k][lane] : 0.0f; };
+    alignas (16) static constexpr float passThrough[5][4] = { { 1, 1, 1, 1 }, {}, {}, {}, {} };
+    alignas (16) static constexpr float cleared[2][4] = {};
+    const auto coefficientsOf = [&] (int f) { return f < count ? coefficients[f] : passThrough; };
+    const auto stateOf = [&] (int f) -> const float (*)[4] { return f < count ? states[f] : cleared; };
+    // Lanes 0 and 1 from the first array, 2 and 3 from the second.
+    const auto halves = [] (const float* low, const float* high)
+    { return _mm_movelh_ps (_mm_load_ps (low), _mm_load_ps (high)); };
 
     for (int p = 0; p < Pairs; ++p)
     {
-        const int f0 = 2 * p, f1 = 2 * p + 1;
-        __m128 k[5];
-        for (int m = 0; m < 5; ++m)
-        {
-            const float pass = m == 0 ? 1.0f : 0.0f;
-            k[m] = _mm_setr_ps (coefficient (f0, m, pass), coefficient (f0, m, pass), coefficient (f1, m, pass), coefficient (f1, m, pass));
-        }
-        c[p] = { k[0], k[1], k[2], k[3], k[4] };
-        s1[p] = _mm_setr_ps (stateOf (f0, 0, 0), stateOf (f0, 0, 1), stateOf (f1, 0, 0), stateOf (f1, 0, 1));
-        s2[p] = _mm_setr_ps (stateOf (f0, 1, 0), stateOf (f0, 1, 1), stateOf (f1, 1, 0), stateOf (f1, 1, 1));
+        const auto* k0 = coefficientsOf (2 * p);
+        const auto* k1 = coefficientsOf (2 * p + 1);
+        c[p] = { halves (k0[0], k1[0]), halves (k0[1], k1[1]), halves (k0[2], k1[2]), halves (k0[3], k1[3]), halves (k0[4], k1[4]) };
+        s1[p] = halves (stateOf (2 * p)[0], stateOf (2 * p + 1)[0]);
+        s2[p] = halves (stateOf (2 * p)[1], stateOf (2 * p + 1)[1]);
         out[p] = _mm_setzero_ps();
     }
+
+    // Each lane's filter number, for the first and last steps of the block.
+    __m128i filterOfLane[(size_t) Pairs];
+    for (int p = 0; p < Pairs; ++p)
+        filterOfLane[p] = _mm_setr_epi32 (2 * p, 2 * p, 2 * p + 1, 2 * p + 1);
 
     const auto advance = [&] (int j, auto masked)
     {
@@ -118,10 +123,11 @@ void runPaired (const float (*const* coefficients)[4], float (*const* states)[4]
         {
             if constexpr (decltype (masked)::value)
             {
-                // Filter f works on sample j - f, if there is one.
-                const auto active = [&] (int f) { return j - f >= 0 && j - f < numSamples ? -1 : 0; };
-                const int a0 = active (2 * p), a1 = active (2 * p + 1);
-                const __m128 mask = _mm_castsi128_ps (_mm_setr_epi32 (a0, a0, a1, a1));
+                // Filter f works on sample j - f, if there is one: j - n < f <= j.
+                const __m128i f = filterOfLane[p];
+                const __m128i afterStart = _mm_cmpgt_epi32 (_mm_set1_epi32 (j + 1), f);
+                const __m128i beforeEnd = _mm_cmpgt_epi32 (f, _mm_set1_epi32 (j - numSamples));
+                const __m128 mask = _mm_castsi128_ps (_mm_and_si128 (afterStart, beforeEnd));
                 __m128 n1 = s1[p], n2 = s2[p];
                 out[p] = step (c[p], in[p], n1, n2);
                 s1[p] = select (mask, n1, s1[p]);
