@@ -5,6 +5,7 @@
 
 #include "BenchmarkSignal.h"
 #include "processor/QuenfieldAudioProcessor.h"
+#include "XErrorHandler.h"
 
 #include <cstdio>
 #include <map>
@@ -163,6 +164,7 @@ BENCHMARK (BM_FrameworkReverbAlone)->Arg (64)->Arg (512);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    installTolerantXErrorHandler();   // a bare X server sends errors that would end the program
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -1,6 +1,8 @@
 // The de-esser on its own: where it listens, how far it turns down, and when it does nothing.
 #include <gtest/gtest.h>
 
+#include <complex>
+
 #include "dsp/DeEsser.h"
 #include "processor/Parameters.h"
 #include "../processor/ProcessorTestHelpers.h"
@@ -68,6 +70,52 @@ TEST_F (DeEsserFixture, TurnsDownSibilanceNearItsFrequencyAndLeavesTheVoiceBelow
         {
             EXPECT_TRUE (identical (buffer, input));
         }
+    }
+}
+
+TEST (DeEsserDesign, TheDetectorIsASecondOrderHighPassAtTheFrequency)
+{
+    // Measured through the stage: the envelope is proportional to the detector's output level, so
+    // its ratio to the envelope of a detector far below the tone is the detector's gain there.
+    auto meanEnvelope = [] (float detectorFrequency, double toneFrequency)
+    {
+        constexpr double sampleRate = 44100.0;
+        constexpr int blockSize = 64, settleBlocks = 400, measureBlocks = 800;
+        DeEsser deEsser;
+        deEsser.prepare ({ sampleRate, blockSize, 2 });
+        auto settings = Parameters::defaultSettings();
+        settings.deEssFreq = detectorFrequency;
+        deEsser.update (settings);
+
+        double sum = 0.0;
+        for (int block = 0; block < settleBlocks + measureBlocks; ++block)
+        {
+            auto buffer = makeSine (2, blockSize, sampleRate, toneFrequency, 0.5f, block * blockSize);
+            deEsser.process (juce::dsp::AudioBlock<float> (buffer));
+            if (block >= settleBlocks)
+                sum += deEsser.getEnvelope();
+        }
+        return sum / measureBlocks;
+    };
+
+    // The design: the cookbook high-pass with Q 1/sqrt 2.
+    auto designedDb = [] (double corner, double frequency)
+    {
+        const double w0 = 2.0 * juce::MathConstants<double>::pi * corner / 44100.0;
+        const double cosw = std::cos (w0), alpha = std::sin (w0) / std::sqrt (2.0);
+        const auto z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / 44100.0);
+        const auto h = ((1 + cosw) / 2 - (1 + cosw) * z + (1 + cosw) / 2 * z * z) / ((1 + alpha) - 2 * cosw * z + (1 - alpha) * z * z);
+        return 20.0 * std::log10 (std::abs (h));
+    };
+
+    const struct { float corner; double frequency; } rows[] = {
+        { 6000.0f, 6000.0 }, { 6000.0f, 600.0 }, { 3000.0f, 3000.0 }, { 10000.0f, 10000.0 }, { 10000.0f, 1000.0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const double measured = 20.0 * std::log10 (meanEnvelope (row.corner, row.frequency) / meanEnvelope (20.0f, row.frequency));
+        EXPECT_NEAR (measured, designedDb (row.corner, row.frequency), 0.05) << row.frequency << " Hz, corner " << row.corner;
     }
 }
 
