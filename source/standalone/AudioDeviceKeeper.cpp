@@ -72,21 +72,20 @@ void AudioDeviceKeeper::check (bool isTick)
         // Open but dead (a JACK server that quit closes its client) or silent (a card that was
         // unplugged). A fresh device object is made when it is opened again.
         lostDeviceDescription = describe (*device);
+        lostSetup = manager.getAudioDeviceSetup();
         manager.closeAudioDevice();
         lastDevice = nullptr;
-        setStatus (State::lost, lostDeviceDescription + " stopped: its JACK server quit, or it was unplugged or "
-                                "taken by another program. Quenfield keeps all its settings and reconnects "
-                                "when the device is back; or choose another one in Audio Settings.");
+        setStatus (State::lost, "Audio stopped: " + lostDeviceDescription + " went away (server quit or device "
+                                "unplugged). Quenfield reconnects when it is back.");
     }
     else if (lostDeviceDescription.isNotEmpty())
     {
         // Only the device that was lost is tried again: falling back to another one (say ALSA
-        // while a JACK server restarts) could hold the sound card the server needs.
-        const auto setup = manager.getAudioDeviceSetup();
-
-        if (isTick && (setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty()))
+        // while a JACK server restarts) could hold the sound card the server needs. Not as the
+        // user's choice: the remembered setup stays what it was.
+        if (isTick)
         {
-            manager.restartLastAudioDevice();
+            manager.setAudioDeviceSetup (lostSetup, false);
 
             if (isRunning (manager.getCurrentAudioDevice()))
                 check (false);
@@ -118,7 +117,7 @@ void AudioDeviceKeeper::lookForADevice()
 
     if (remembered != nullptr && namesNoDevice (*remembered))
     {
-        setStatus (State::noDevice, "No audio device is chosen: choose one in Audio Settings.");
+        setStatus (State::noDevice, "No audio device is chosen: pick one in Audio Settings.");
         return;
     }
 
@@ -141,8 +140,7 @@ void AudioDeviceKeeper::lookForADevice()
     }
 
     setStatus (State::noDevice, "No audio device could be opened" + (error.isNotEmpty() ? " (" + error.trim() + ")" : juce::String())
-                                  + ". Start a JACK server or connect a sound card: Quenfield keeps looking. "
-                                    "Or choose a device in Audio Settings.");
+                                  + ". Start a JACK server or plug in a sound card: Quenfield keeps looking.");
 }
 
 void AudioDeviceKeeper::setStatus (State state, const juce::String& message)

@@ -85,6 +85,7 @@ private:
 
     juce::AudioIODevice* lastDevice = nullptr;
     juce::String lostDeviceDescription;
+    juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
     Status status;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceKeeper)

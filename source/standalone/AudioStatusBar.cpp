@@ -10,8 +10,11 @@ const juce::Colour problemColour { 0xffa8322d };
 const juce::Colour mutedColour { 0xfff2c14e };
 const juce::Colour mutedTextColour { 0xff1d2633 };
 
-// A problem gets room for two or three lines: it is the one thing the user has to read.
-constexpr int problemRowHeight = 48;
+// A problem gets room for three lines, the muted input's notice for two, so that both can be read
+// whole in the narrowest window.
+constexpr int problemRowHeight = 52;
+constexpr int mutedRowHeight = 40;
+constexpr int buttonWidth = 120;
 
 void styleButton (juce::TextButton& button, juce::Colour background, juce::Colour text)
 {
@@ -33,7 +36,7 @@ AudioStatusBar::AudioStatusBar()
 
     deviceText.setColour (juce::Label::textColourId, barText);
     mutedText.setColour (juce::Label::textColourId, mutedTextColour);
-    mutedText.setText ("Input muted to prevent feedback. Use headphones, then:", juce::dontSendNotification);
+    mutedText.setText ("Input muted to prevent feedback. Use headphones, then unmute:", juce::dontSendNotification);
 
     styleButton (settingsButton, barColour.brighter (0.25f), barText);
     styleButton (unmuteButton, mutedTextColour, mutedColour);
@@ -69,13 +72,13 @@ void AudioStatusBar::setInputMuted (bool muted)
 int AudioStatusBar::getPreferredHeight() const
 {
     const auto deviceRow = deviceStatus.state == AudioDeviceKeeper::State::running ? rowHeight : problemRowHeight;
-    return deviceRow + (inputMuted ? rowHeight : 0);
+    return deviceRow + (inputMuted ? mutedRowHeight : 0);
 }
 
 void AudioStatusBar::paint (juce::Graphics& g)
 {
     auto area = getLocalBounds();
-    const auto deviceRowHeight = getPreferredHeight() - (inputMuted ? rowHeight : 0);
+    const auto deviceRowHeight = getPreferredHeight() - (inputMuted ? mutedRowHeight : 0);
 
     g.setColour (deviceStatus.state == AudioDeviceKeeper::State::running ? barColour : problemColour);
     g.fillRect (area.removeFromTop (deviceRowHeight));
@@ -83,23 +86,23 @@ void AudioStatusBar::paint (juce::Graphics& g)
     if (inputMuted)
     {
         g.setColour (mutedColour);
-        g.fillRect (area.removeFromTop (rowHeight));
+        g.fillRect (area.removeFromTop (mutedRowHeight));
     }
 }
 
 void AudioStatusBar::resized()
 {
     auto area = getLocalBounds();
-    const auto deviceRowHeight = getPreferredHeight() - (inputMuted ? rowHeight : 0);
+    const auto deviceRowHeight = getPreferredHeight() - (inputMuted ? mutedRowHeight : 0);
 
     auto deviceRow = area.removeFromTop (deviceRowHeight).reduced (6, 3);
-    settingsButton.setBounds (deviceRow.removeFromRight (130).withSizeKeepingCentre (130, rowHeight - 6));
+    settingsButton.setBounds (deviceRow.removeFromRight (buttonWidth).withSizeKeepingCentre (buttonWidth, rowHeight - 6));
     deviceText.setBounds (deviceRow.withTrimmedRight (6));
 
     if (inputMuted)
     {
-        auto mutedRow = area.removeFromTop (rowHeight).reduced (6, 3);
-        unmuteButton.setBounds (mutedRow.removeFromRight (130));
+        auto mutedRow = area.removeFromTop (mutedRowHeight).reduced (6, 3);
+        unmuteButton.setBounds (mutedRow.removeFromRight (buttonWidth).withSizeKeepingCentre (buttonWidth, rowHeight - 6));
         mutedText.setBounds (mutedRow.withTrimmedRight (6));
     }
 }

@@ -20,6 +20,7 @@ public:
 
     std::function<void()> onShowSettings, onUnmute;
 
+    // The height of the device's row while it runs.
     static constexpr int rowHeight = 30;
 
     void paint (juce::Graphics&) override;

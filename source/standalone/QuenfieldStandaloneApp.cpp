@@ -4,6 +4,7 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <csignal>
+ #include <dlfcn.h>
  #include <fcntl.h>
  #include <unistd.h>
 #endif
@@ -45,6 +46,23 @@ void quitOnSigterm()
     sigemptyset (&action.sa_mask);
     ::sigaction (SIGTERM, &action, nullptr);
 }
+
+// The JACK library reports every failed connection on stderr, several lines each time the program
+// looks for a server; the program says itself what matters. The framework loads the same library.
+void quietenJackLibrary()
+{
+    auto* jack = ::dlopen ("libjack.so.0", RTLD_LAZY);
+
+    if (jack == nullptr)
+        return;
+
+    using Reporter = void (*) (const char*);
+    using SetReporter = void (*) (Reporter);
+
+    for (const auto* name : { "jack_set_error_function", "jack_set_info_function" })
+        if (auto setReporter = reinterpret_cast<SetReporter> (::dlsym (jack, name)))
+            setReporter ([] (const char*) {});
+}
 #endif
 } // namespace
 
@@ -75,6 +93,7 @@ public:
     {
        #if JUCE_LINUX || JUCE_BSD
         quitOnSigterm();
+        quietenJackLibrary();
        #endif
 
         window = std::make_unique<StandaloneWindow> (*properties.getUserSettings());

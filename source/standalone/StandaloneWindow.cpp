@@ -230,15 +230,16 @@ void StandaloneWindow::valueChanged (juce::Value&)
 {
     const auto muted = (bool) inputMuted.getValue() && holder->getProcessorHasPotentialFeedbackLoop();
 
-    if (content != nullptr)
-    {
-        content->getBar().setInputMuted (muted);
-        content->fitToEditor();
-    }
+    if (content == nullptr || muted == shownMuted)
+        return;
 
-    if (muted)
-        std::cerr << "Quenfield: the input is muted to prevent feedback; use headphones, then click "
-                     "\"Unmute input\" in the window's top bar." << std::endl;
+    shownMuted = muted;
+    content->getBar().setInputMuted (muted);
+    content->fitToEditor();
+
+    std::cerr << (muted ? "Quenfield: the input is muted to prevent feedback; use headphones, then click "
+                          "\"Unmute input\" in the window's top bar."
+                        : "Quenfield: the input is on.") << std::endl;
 }
 
 void StandaloneWindow::showStatus (const AudioDeviceKeeper::Status& status)

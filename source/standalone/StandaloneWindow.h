@@ -4,6 +4,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <optional>
+
 #include "AudioDeviceKeeper.h"
 #include "AudioStatusBar.h"
 
@@ -37,6 +39,7 @@ private:
     juce::Value inputMuted;
     std::unique_ptr<EditorConstrainer> constrainer;
     Content* content = nullptr;
+    std::optional<bool> shownMuted;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };
