@@ -5,6 +5,14 @@ namespace
 // While nothing is open, the devices are looked for again every this many polls.
 constexpr int pollsBetweenSearches = 2;
 
+#if JUCE_LINUX || JUCE_BSD
+const char* const whyDevicesGo = "server quit or device unplugged";
+const char* const whatToStart = "Start a JACK server or plug in a sound card";
+#else
+const char* const whyDevicesGo = "device unplugged or disabled";
+const char* const whatToStart = "Plug in a sound card, microphone or headset";
+#endif
+
 bool isRunning (juce::AudioIODevice* device)
 {
     return device != nullptr && device->isOpen() && device->isPlaying();
@@ -75,8 +83,8 @@ void AudioDeviceKeeper::check (bool isTick)
         lostSetup = manager.getAudioDeviceSetup();
         manager.closeAudioDevice();
         lastDevice = nullptr;
-        setStatus (State::lost, "Audio stopped: " + lostDeviceDescription + " went away (server quit or device "
-                                "unplugged). Quenfield reconnects when it is back.");
+        setStatus (State::lost, "Audio stopped: " + lostDeviceDescription + " went away (" + whyDevicesGo
+                                  + "). Quenfield reconnects when it is back.");
     }
     else if (lostDeviceDescription.isNotEmpty())
     {
@@ -140,7 +148,7 @@ void AudioDeviceKeeper::lookForADevice()
     }
 
     setStatus (State::noDevice, "No audio device could be opened" + (error.isNotEmpty() ? " (" + error.trim() + ")" : juce::String())
-                                  + ". Start a JACK server or plug in a sound card: Quenfield keeps looking.");
+                                  + ". " + whatToStart + ": Quenfield keeps looking.");
 }
 
 void AudioDeviceKeeper::setStatus (State state, const juce::String& message)

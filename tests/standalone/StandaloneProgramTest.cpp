@@ -396,9 +396,15 @@ bool xdotool (const juce::StringArray& arguments, juce::String* output = nullptr
     return process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
 }
 
-// Clicks the window's "Unmute input" button, which sits at the right end of the status bar's second
-// row (30 pixels down, 40 high) while the device runs.
-bool clickUnmute()
+bool windowExists (const juce::String& title)
+{
+    juce::String found;
+    return xdotool ({ "search", "--name", "^" + title + "$" }, &found) && found.trim().isNotEmpty();
+}
+
+// Clicks in the program's window at a distance from its right edge: the status bar's buttons sit
+// at its right end, 60 pixels in from the edge (plus a margin of 6).
+bool clickFromTheRight (int fromRight, int y)
 {
     juce::String window, geometry;
     if (! xdotool ({ "search", "--name", "^Quenfield$" }, &window) || window.trim().isEmpty())
@@ -409,8 +415,14 @@ bool clickUnmute()
         return false;
 
     const auto width = geometry.fromFirstOccurrenceOf ("Geometry: ", false, false).upToFirstOccurrenceOf ("x", false, false).getIntValue();
-    return width > 0 && xdotool ({ "mousemove", "--window", id, juce::String (width - 6 - 60), "50", "click", "1" });
+    return width > 0 && xdotool ({ "mousemove", "--window", id, juce::String (width - fromRight), juce::String (y), "click", "1" });
 }
+
+// "Unmute input" is in the bar's second row (30 pixels down, 40 high) while the device runs.
+bool clickUnmute()  { return clickFromTheRight (66, 50); }
+
+// "Audio Settings..." is in the first row, 52 high while it reports a problem.
+bool clickAudioSettingsBesideAProblem()  { return clickFromTheRight (66, 26); }
 } // namespace
 
 //==============================================================================
@@ -546,6 +558,12 @@ TEST_F (StandaloneProgram, WithNoJackServerAndNoSoundCardItSaysSoAndStaysUp)
     juce::Thread::sleep (3000);
     ASSERT_TRUE (program->isRunning()) << program->output();
     takePicture ("no-device");
+
+    // The settings open all the same; quitting closes them first.
+    ASSERT_TRUE (clickAudioSettingsBesideAProblem());
+    EXPECT_TRUE (waitUntil ([] { return windowExists ("Audio/MIDI Settings"); }, 10000));
+    juce::Thread::sleep (500);
+    takePicture ("audio-settings");
 
     quitProgram (SIGTERM);
 }
