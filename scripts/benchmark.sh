@@ -6,6 +6,7 @@ build="$root/build/release"
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENFIELD_BUILD_TESTS=OFF
+# The same configuration as the test command's Release build, which shares this folder.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target quenfield_benchmark
 "$build/benchmarks/quenfield_benchmark" "$@"

@@ -2,6 +2,8 @@
 # Builds and runs every test:
 #  - the Debug build (build/debug), where any JUCE assertion fails the test that hit it, with the
 #    editor tests on a virtual X display;
+#  - the Release build (build/release, shared with the benchmark) and every test again there: Release
+#    is what ships, and the optimiser must change nothing the tests see;
 #  - the concurrency stress test built with ThreadSanitizer (build/tsan);
 #  - a bounded run of each fuzz target, built with clang's libFuzzer, AddressSanitizer and
 #    UndefinedBehaviorSanitizer (build/fuzz). QUENFIELD_FUZZ_SECONDS sets each run's length;
@@ -34,6 +36,11 @@ ctest --test-dir "$root/build/fuzz" --output-on-failure -j "$jobs"
 # Editor tests put real windows on screen: give them a virtual X display.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs"
+
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build/release"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
 
 # The Windows module and the console host that loads it under Wine, headless.
 "$root/scripts/build-windows.sh" --target all

@@ -2,7 +2,6 @@
 
 #include "ProductLogo.h"
 #include "editor/PanelFonts.h"
-#include "presets/PresetManager.h"
 #include "presets/ProductInfo.h"
 #include "processor/QuenfieldAudioProcessor.h"
 
@@ -35,10 +34,7 @@ juce::String renamedMessage (const juce::String& oldName, const juce::String& ne
     return "Preset " + quoted (oldName) + " was renamed to " + quoted (newName) + ".";
 }
 
-bool sameFile (const juce::String& a, const juce::String& b)
-{
-    return PresetManager::sanitisePresetName (a).equalsIgnoreCase (PresetManager::sanitisePresetName (b));
-}
+using Outcome = PresetLibrary::Outcome;
 } // namespace
 
 MenuBar::MenuBar()
@@ -72,6 +68,7 @@ MenuBar::~MenuBar()
 void MenuBar::setProcessor (QuenfieldAudioProcessor* newProcessor)
 {
     processor = newProcessor;
+    presets = processor != nullptr ? std::make_unique<PresetLibrary> (*processor) : nullptr;
     refreshPresetLabel();
 }
 
@@ -155,13 +152,13 @@ void MenuBar::resized()
 //==============================================================================
 void MenuBar::showPresetMenu()
 {
-    if (processor == nullptr)
+    if (presets == nullptr)
         return;
 
     const auto H = (float) getHeight();
     menuLookAndFeel->setMetricsFromHeight (H);
 
-    const auto userNames = processor->presetManager.getUserPresetNames();
+    const auto userNames = presets->getUserPresetNames();
     auto menu = createPresetMenu (userNames);
 
     const auto options = juce::PopupMenu::Options()
@@ -188,14 +185,11 @@ juce::PopupMenu MenuBar::createPresetMenu (const juce::StringArray& userNames) c
     juce::PopupMenu menu;
     menu.setLookAndFeel (menuLookAndFeel.get());
 
-    const auto currentName = processor->getCurrentPresetName();
-    const bool currentIsUser = processor->isCurrentPresetUser();
-
     menu.addSectionHeader ("Factory Presets");
 
-    const auto factoryNames = QuenfieldAudioProcessor::getFactoryPresetNames();
-    for (int i = 0; i < juce::jmin (factoryNames.size(), maxFactoryItems); ++i)
-        menu.addItem (factoryItemBase + i, factoryNames[i], true, ! currentIsUser && currentName == factoryNames[i]);
+    const auto factoryNames = presets->getFactoryPresetNames();
+    for (int i = 0; i < juce::jmin (factoryNames.size(), PresetLibrary::maxFactoryItems); ++i)
+        menu.addItem (PresetLibrary::factoryItemBase + i, factoryNames[i], true, presets->isCurrentFactoryPreset (factoryNames[i]));
 
     if (userNames.isEmpty())
         return menu;
@@ -203,13 +197,13 @@ juce::PopupMenu MenuBar::createPresetMenu (const juce::StringArray& userNames) c
     menu.addSeparator();
     menu.addSectionHeader ("User Presets");
 
-    for (int i = 0; i < juce::jmin (userNames.size(), maxUserItems); ++i)
+    for (int i = 0; i < juce::jmin (userNames.size(), PresetLibrary::maxUserItems); ++i)
     {
         juce::PopupMenu presetMenu;
         presetMenu.setLookAndFeel (menuLookAndFeel.get());
-        presetMenu.addItem (loadItemBase + i, "Load");
-        presetMenu.addItem (renameItemBase + i, "Rename");
-        presetMenu.addItem (deleteItemBase + i, "Delete");
+        presetMenu.addItem (PresetLibrary::loadItemBase + i, "Load");
+        presetMenu.addItem (PresetLibrary::renameItemBase + i, "Rename");
+        presetMenu.addItem (PresetLibrary::deleteItemBase + i, "Delete");
         menu.addSubMenu (userNames[i], presetMenu, true);
     }
 
@@ -218,167 +212,71 @@ juce::PopupMenu MenuBar::createPresetMenu (const juce::StringArray& userNames) c
 
 void MenuBar::handlePresetMenuResult (int result, const juce::StringArray& shownUserNames)
 {
-    if (result == 0 || processor == nullptr)
+    if (presets == nullptr)
         return;
 
-    if (result >= factoryItemBase && result < factoryItemBase + maxFactoryItems)
-    {
-        const auto names = QuenfieldAudioProcessor::getFactoryPresetNames();
-        const int index = result - factoryItemBase;
+    using Action = PresetLibrary::MenuChoice::Action;
+    const auto choice = presets->resolveMenuResult (result, shownUserNames);
 
-        if (index < names.size())
-        {
-            processor->loadFactoryPreset (names[index]);
+    switch (choice.action)
+    {
+        case Action::loadFactory:
+            presets->loadFactoryPreset (choice.name);
             refreshPresetLabel();
-        }
+            break;
 
-        return;
-    }
-
-    enum class Action { load, rename, remove };
-    Action action;
-    int index;
-
-    if (result >= loadItemBase && result < loadItemBase + maxUserItems)
-        action = Action::load, index = result - loadItemBase;
-    else if (result >= renameItemBase && result < renameItemBase + maxUserItems)
-        action = Action::rename, index = result - renameItemBase;
-    else if (result >= deleteItemBase && result < deleteItemBase + maxUserItems)
-        action = Action::remove, index = result - deleteItemBase;
-    else
-        return;
-
-    // Another instance may have added, renamed or deleted presets while the menu was open: act on
-    // the preset the item showed, and only if it is still there.
-    if (index >= shownUserNames.size())
-        return;
-
-    const auto name = shownUserNames[index];
-
-    if (! processor->presetManager.getUserPresetNames().contains (name))
-        return;
-
-    switch (action)
-    {
-        case Action::load:
-            if (processor->loadUserPreset (name))
+        case Action::loadUser:
+            if (presets->loadUserPreset (choice.name))
                 refreshPresetLabel();
             break;
 
-        case Action::rename:  showRenameDialog (name); break;
-        case Action::remove:  showDeleteDialog (name); break;
+        case Action::rename:  showRenameDialog (choice.name); break;
+        case Action::remove:  showDeleteDialog (choice.name); break;
+        case Action::none:    break;
     }
 }
 
 //==============================================================================
 void MenuBar::showSaveDialog()
 {
-    if (processor == nullptr)
+    if (presets == nullptr)
         return;
 
-    showNameDialog ("Save Preset", "Enter a name:", getDefaultSaveName(), "Save",
+    showNameDialog ("Save Preset", "Enter a name:", presets->getDefaultSaveName(), "Save",
                     [] (MenuBar& bar, const juce::String& name) { bar.trySavePreset (name); });
-}
-
-juce::String MenuBar::getDefaultSaveName() const
-{
-    if (processor == nullptr)
-        return "MyPreset";
-
-    if (processor->isCurrentPresetUser())
-    {
-        const auto name = processor->getCurrentPresetName().trim();
-
-        if (name.isNotEmpty())
-            return name;
-    }
-
-    return makeUniquePresetName ("MyPreset", {});
-}
-
-juce::String MenuBar::makeUniquePresetName (const juce::String& base, const juce::String& exclude) const
-{
-    if (processor == nullptr)
-        return base;
-
-    auto b = base.trim();
-    if (b.isEmpty())
-        b = "MyPreset";
-
-    const auto names = processor->presetManager.getUserPresetNames();
-
-    const auto isTaken = [&] (const juce::String& candidate)
-    {
-        for (const auto& name : names)
-            if (name.equalsIgnoreCase (candidate) && ! (exclude.isNotEmpty() && name.equalsIgnoreCase (exclude)))
-                return true;
-
-        return false;
-    };
-
-    if (! isTaken (b))
-        return b;
-
-    for (int number = 1; number <= 9999; ++number)
-        if (! isTaken (b + juce::String (number)))
-            return b + juce::String (number);
-
-    return b + "_New";
-}
-
-juce::String MenuBar::findUserPreset (const juce::String& name) const
-{
-    if (processor == nullptr || name.trim().isEmpty())
-        return {};
-
-    const auto fileName = PresetManager::sanitisePresetName (name);
-
-    for (const auto& listed : processor->presetManager.getUserPresetNames())
-        if (listed.equalsIgnoreCase (fileName))
-            return listed;
-
-    return {};
-}
-
-bool MenuBar::userPresetExists (const juce::String& name) const
-{
-    return findUserPreset (name).isNotEmpty();
 }
 
 bool MenuBar::trySavePreset (const juce::String& name)
 {
-    if (processor == nullptr)
+    if (presets == nullptr)
         return false;
 
-    const auto n = name.trim();
+    const auto change = presets->save (name);
 
-    if (n.isEmpty())
-        return false;
-
-    if (userPresetExists (n))
+    if (change.outcome == Outcome::needsConsent)
     {
-        showQuestion ("Overwrite Preset?", overwriteQuestion (n), "Overwrite",
-                      [n] (MenuBar& bar) { bar.saveAndConfirm (n); });
+        showQuestion ("Overwrite Preset?", overwriteQuestion (change.name), "Overwrite",
+                      [n = change.name] (MenuBar& bar) { bar.confirmSaved (bar.presets->save (n, true)); });
         return false;
     }
 
-    return saveAndConfirm (n);
+    return confirmSaved (change);
 }
 
-bool MenuBar::saveAndConfirm (const juce::String& name)
+bool MenuBar::confirmSaved (const PresetLibrary::Change& change)
 {
-    if (! processor->saveUserPreset (name))
+    if (change.outcome != Outcome::done)
         return false;
 
     refreshPresetLabel();
-    showSuccessMessage ("Success", savedMessage (name));
+    showSuccessMessage ("Success", savedMessage (change.name));
     return true;
 }
 
 //==============================================================================
 void MenuBar::showRenameDialog (const juce::String& oldName)
 {
-    if (processor == nullptr)
+    if (presets == nullptr)
         return;
 
     showNameDialog ("Rename Preset", "Enter a new name:", oldName, "Rename",
@@ -387,74 +285,47 @@ void MenuBar::showRenameDialog (const juce::String& oldName)
 
 void MenuBar::tryRenamePreset (const juce::String& oldName, const juce::String& newName)
 {
-    if (processor == nullptr)
+    if (presets == nullptr)
         return;
 
-    const auto o = oldName.trim();
-    const auto n = newName.trim();
+    const auto change = presets->rename (oldName, newName);
 
-    // Names that address the same file are the same preset.
-    if (o.isEmpty() || n.isEmpty() || sameFile (o, n))
-        return;
-
-    if (userPresetExists (n))
+    if (change.outcome == Outcome::needsConsent)
     {
-        showQuestion ("Overwrite Preset?", overwriteQuestion (n), "Overwrite",
-                      [o, n] (MenuBar& bar) { bar.replaceByRename (o, n); });
+        showQuestion ("Overwrite Preset?", overwriteQuestion (change.newName), "Overwrite",
+                      [o = change.name, n = change.newName] (MenuBar& bar) { bar.confirmRenamed (bar.presets->rename (o, n, true)); });
         return;
     }
 
-    if (processor->renameUserPreset (o, n))
-    {
-        refreshPresetLabel();
-        showSuccessMessage ("Success", renamedMessage (o, n));
-    }
+    confirmRenamed (change);
 }
 
-void MenuBar::replaceByRename (const juce::String& oldName, const juce::String& newName)
+void MenuBar::confirmRenamed (const PresetLibrary::Change& change)
 {
-    if (processor == nullptr)
+    if (change.outcome != Outcome::done)
         return;
 
-    // The preset in the way is moved aside first and deleted only once the rename has worked, so
-    // that a failed rename can put it back.
-    auto displaced = findUserPreset (newName);
-    if (displaced.isEmpty())
-        displaced = newName;
-
-    auto backup = newName + "__backup";
-    for (int number = 1; findUserPreset (backup).isNotEmpty(); ++number)
-        backup = newName + "__backup" + juce::String (number);
-
-    if (! processor->renameUserPreset (displaced, backup))
-        return;
-
-    if (processor->renameUserPreset (oldName, newName))
-    {
-        processor->deleteUserPreset (backup);
-        refreshPresetLabel();
-        showSuccessMessage ("Success", renamedMessage (oldName, newName));
-    }
-    else
-    {
-        processor->renameUserPreset (backup, displaced);
-    }
+    refreshPresetLabel();
+    showSuccessMessage ("Success", renamedMessage (change.name, change.newName));
 }
 
 //==============================================================================
 void MenuBar::showDeleteDialog (const juce::String& name)
 {
-    if (processor == nullptr)
+    if (presets == nullptr)
         return;
 
-    showQuestion ("Delete Preset?", deleteQuestion (name), "Delete", [name] (MenuBar& bar)
-    {
-        if (bar.processor->deleteUserPreset (name))
-        {
-            bar.refreshPresetLabel();
-            bar.showSuccessMessage ("Success", deletedMessage (name));
-        }
-    });
+    showQuestion ("Delete Preset?", deleteQuestion (name), "Delete",
+                  [name] (MenuBar& bar) { bar.confirmDeleted (bar.presets->remove (name)); });
+}
+
+void MenuBar::confirmDeleted (const PresetLibrary::Change& change)
+{
+    if (change.outcome != Outcome::done)
+        return;
+
+    refreshPresetLabel();
+    showSuccessMessage ("Success", deletedMessage (change.name));
 }
 
 void MenuBar::showSuccessMessage (const juce::String& title, const juce::String& message)
@@ -511,7 +382,7 @@ void MenuBar::showNameDialog (const juce::String& title, const juce::String& mes
     auto* callback = juce::ModalCallbackFunction::create (
         [safeThis = SafePointer<MenuBar> (this), safeWindow, onConfirm = std::move (onConfirm)] (int result)
         {
-            if (result == 1 && safeThis != nullptr && safeThis->processor != nullptr && safeWindow != nullptr)
+            if (result == 1 && safeThis != nullptr && safeThis->presets != nullptr && safeWindow != nullptr)
                 onConfirm (*safeThis, safeWindow->getTextEditorContents ("presetName").trim());
 
             delete safeWindow.getComponent();
@@ -534,7 +405,7 @@ void MenuBar::showQuestion (const juce::String& title, const juce::String& messa
     auto* callback = juce::ModalCallbackFunction::create (
         [safeThis = SafePointer<MenuBar> (this), onConfirm = std::move (onConfirm)] (int result)
         {
-            if (result == 1 && safeThis != nullptr && safeThis->processor != nullptr)
+            if (result == 1 && safeThis != nullptr && safeThis->presets != nullptr)
                 onConfirm (*safeThis);
         });
 

@@ -8,6 +8,7 @@
 #include "DialogLookAndFeel.h"
 #include "IconButton.h"
 #include "MenuBarLookAndFeel.h"
+#include "presets/PresetLibrary.h"
 
 class QuenfieldAudioProcessor;
 
@@ -32,30 +33,27 @@ public:
     void resized() override;
 
     //==============================================================================
-    // Menu item ids: the bases of the four kinds of item, and how many items of each kind the menu
-    // lists at most, so that no id can ever fall into another kind's range.
-    static constexpr int factoryItemBase = 1000, loadItemBase = 2000, renameItemBase = 5000, deleteItemBase = 8000;
-    static constexpr int maxFactoryItems = loadItemBase - factoryItemBase;
-    static constexpr int maxUserItems = renameItemBase - loadItemBase;
-
+    // The preset menu and the dialogs. What they offer and what a choice does is decided by the
+    // bar's PresetLibrary; the bar shows, asks and confirms.
     void showPresetMenu();
     // shownUserNames: the user presets the menu listed, in menu order.
     void handlePresetMenuResult (int result, const juce::StringArray& shownUserNames);
 
     void showSaveDialog();
-    juce::String getDefaultSaveName() const;
-    juce::String makeUniquePresetName (const juce::String& base, const juce::String& exclude) const;
-    bool userPresetExists (const juce::String& name) const;
+    // Saves at once and returns true, or asks first when the name addresses an existing preset.
     bool trySavePreset (const juce::String& name);
 
     void showRenameDialog (const juce::String& oldName);
+    // Renames at once, or asks first when the new name addresses an existing preset.
     void tryRenamePreset (const juce::String& oldName, const juce::String& newName);
-    void replaceByRename (const juce::String& oldName, const juce::String& newName);
 
     void showDeleteDialog (const juce::String& name);
 
     void showSuccessMessage (const juce::String& title, const juce::String& message);
     void placeDialog (juce::AlertWindow& window);
+
+    // Null until the processor is set.
+    PresetLibrary* getPresetLibrary() const noexcept  { return presets.get(); }
 
 private:
     friend struct MenuBarTestAccess;
@@ -67,11 +65,10 @@ private:
     juce::Rectangle<int> getProductNameArea() const;
     juce::Rectangle<int> getMakerNameArea() const;
 
-    // The listed user preset that the name addresses: names reach files through the store's
-    // sanitising, and are told apart ignoring case, as file names are on Windows. Empty if none.
-    juce::String findUserPreset (const juce::String& name) const;
-
-    bool saveAndConfirm (const juce::String& name);
+    // A change that was done gets the new label and its confirmation; anything else shows nothing.
+    bool confirmSaved (const PresetLibrary::Change&);
+    void confirmRenamed (const PresetLibrary::Change&);
+    void confirmDeleted (const PresetLibrary::Change&);
 
     std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
                                                    juce::MessageBoxIconType iconType);
@@ -85,6 +82,7 @@ private:
                      bool deleteWhenDismissed);
 
     QuenfieldAudioProcessor* processor = nullptr;
+    std::unique_ptr<PresetLibrary> presets;
 
     IconButton presetButton { "Preset" };
     IconButton saveButton { "Save" };

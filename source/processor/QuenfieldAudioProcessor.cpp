@@ -813,12 +813,9 @@ bool QuenfieldAudioProcessor::isCurrentPresetModified() const
 
 juce::String QuenfieldAudioProcessor::getCurrentPresetDisplayName() const
 {
+    // The name is never empty: setCurrentPreset stores "Presets" for an empty one.
     const bool modified = currentPresetModified.load();
-    auto name = getCurrentPresetName();
-
-    if (name.isEmpty())
-        name = "Presets";
-
+    const auto name = getCurrentPresetName();
     return modified ? name + " *" : name;
 }
 

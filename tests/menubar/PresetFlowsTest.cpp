@@ -139,11 +139,11 @@ TEST (PresetMenu, TicksTheCurrentFactoryPresetAndListsUserPresetsAsSubMenus)
 
     // Ids never reach another kind's range: the menu lists at most 3000 user presets.
     juce::StringArray many;
-    for (int i = 0; i <= MenuBar::maxUserItems; ++i)
+    for (int i = 0; i <= PresetLibrary::maxUserItems; ++i)
         many.add ("P" + juce::String (i));
 
     const auto rows = describe (MenuBarTestAccess::presetMenu (bar, many));
-    EXPECT_EQ (rows.size(), factoryRows.size() + 2 + MenuBar::maxUserItems);
+    EXPECT_EQ (rows.size(), factoryRows.size() + 2 + PresetLibrary::maxUserItems);
     EXPECT_EQ (rows[rows.size() - 1], "P2999: 4999 Load, 7999 Rename, 10999 Delete");
 }
 
@@ -169,8 +169,11 @@ TEST_F (PresetFlows, SavingOntoAnExistingPresetAsksFirst)
     setParam (processor, "satDrive", 9.0f);
 
     // The current user preset is proposed; saving it again is an overwrite.
-    EXPECT_EQ (bar->getDefaultSaveName(), "Vox");
-    EXPECT_FALSE (bar->trySavePreset ("Vox"));
+    bar->showSaveDialog();
+    auto* saveDialog = waitForDialog ("Save Preset");
+    ASSERT_NE (saveDialog, nullptr);
+    EXPECT_EQ (saveDialog->getTextEditorContents ("presetName"), "Vox");
+    saveDialog->triggerButtonClick ("Save");
     {
         auto* dialog = waitForDialog ("Overwrite Preset?");
         ASSERT_NE (dialog, nullptr);
@@ -201,18 +204,9 @@ TEST_F (PresetFlows, ANameThatOnlySanitisesOntoAPresetStillAsksBeforeReplacingIt
 
 TEST_F (PresetFlows, TheSaveDialogProposesAFreeName)
 {
-    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset");
-
     writePreset ("MyPreset", 1.0f);
     writePreset ("mypreset1", 1.0f);
-    EXPECT_TRUE (bar->getDefaultSaveName().equalsIgnoreCase ("MyPreset2"));
-
-    // A factory preset is never proposed: it has no file to save onto.
     processor.loadFactoryPreset ("Warm");
-    EXPECT_TRUE (bar->getDefaultSaveName().equalsIgnoreCase ("MyPreset2"));
-
-    EXPECT_EQ (bar->makeUniquePresetName ("  ", {}), "MyPreset2");
-    EXPECT_EQ (bar->makeUniquePresetName ("MyPreset", "MYPRESET"), "MyPreset");
 
     bar->showSaveDialog();
     auto* dialog = waitForDialog ("Save Preset");
@@ -240,10 +234,14 @@ TEST_F (PresetFlows, RenamingOntoAPresetReplacesItThroughAFreeBackupName)
 
 TEST_F (PresetFlows, ARenameThatFailsHalfWayPutsThePresetInTheWayBack)
 {
-    // "Gone" was deleted by another instance after the question was answered.
+    // "Gone" was deleted by another instance before the question was answered.
+    writePreset ("Gone", 1.0f);
     writePreset ("B", 2.0f);
 
-    bar->replaceByRename ("Gone", "B");
+    bar->tryRenamePreset ("Gone", "B");
+    ASSERT_NE (waitForDialog ("Overwrite Preset?"), nullptr);
+    ASSERT_TRUE (file ("Gone").deleteFile());
+    answer ("Overwrite Preset?", "Overwrite");
     expectNothingShown();
     EXPECT_EQ (presetNames(), "B");
     EXPECT_FLOAT_EQ (driveIn ("B"), 2.0f);
@@ -301,26 +299,26 @@ TEST_F (PresetFlows, MenuResultsActOnThePresetTheItemShowedIfItIsStillThere)
 
     // Another instance deletes "C", then "A": the third item's preset is gone, the second's moved up.
     ASSERT_TRUE (file ("C").deleteFile());
-    bar->handlePresetMenuResult (MenuBar::renameItemBase + 2, shown);
-    bar->handlePresetMenuResult (MenuBar::deleteItemBase + 2, shown);
-    bar->handlePresetMenuResult (MenuBar::loadItemBase + 2, shown);
+    bar->handlePresetMenuResult (PresetLibrary::renameItemBase + 2, shown);
+    bar->handlePresetMenuResult (PresetLibrary::deleteItemBase + 2, shown);
+    bar->handlePresetMenuResult (PresetLibrary::loadItemBase + 2, shown);
     expectNothingShown();
     EXPECT_EQ (label(), "Presets" + arrow);
 
     ASSERT_TRUE (file ("A").deleteFile());
-    bar->handlePresetMenuResult (MenuBar::deleteItemBase + 1, shown);
+    bar->handlePresetMenuResult (PresetLibrary::deleteItemBase + 1, shown);
     auto* dialog = waitForDialog ("Delete Preset?");
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (messageOf (*dialog), "Are you sure you want to delete \"B\"?");
     answer ("Delete Preset?", "Cancel");
 
-    bar->handlePresetMenuResult (MenuBar::loadItemBase + 1, shown);
+    bar->handlePresetMenuResult (PresetLibrary::loadItemBase + 1, shown);
     EXPECT_EQ (label(), "B" + arrow);
 
     // Factory items, ids outside every range and a dismissed menu.
-    bar->handlePresetMenuResult (MenuBar::factoryItemBase + 9, shown);
+    bar->handlePresetMenuResult (PresetLibrary::factoryItemBase + 9, shown);
     EXPECT_EQ (label(), "Warm" + arrow);
-    for (int result : { 0, 1011, 999, MenuBar::deleteItemBase + MenuBar::maxUserItems, 910000 })
+    for (int result : { 0, 1011, 999, PresetLibrary::deleteItemBase + PresetLibrary::maxUserItems, 910000 })
         bar->handlePresetMenuResult (result, shown);
     expectNothingShown();
     EXPECT_EQ (label(), "Warm" + arrow);

@@ -68,14 +68,21 @@ TEST (RealtimeSafety, OddBuffersFromTheHostAreSurvived)
     }
 }
 
+namespace
+{
+// The allocation escapes through here, so the optimiser cannot pair the new with its delete and
+// drop both, as it may for a pointer nothing else sees.
+int* volatile escapedAllocation = nullptr;
+} // namespace
+
 TEST (RealtimeSafety, TheProbeSeesAllocationsAndLocks)
 {
     // Without this, a probe that silently counted nothing would make the tests above pass.
     juce::CriticalSection lock;
     AudioThreadProbe probe;
     { const juce::ScopedLock sl (lock); }
-    auto* p = new int (3);
-    delete p;
+    escapedAllocation = new int (3);
+    delete escapedAllocation;
     EXPECT_EQ (probe.locks(), 1);
     EXPECT_EQ (probe.allocations(), 1);
 }

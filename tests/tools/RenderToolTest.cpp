@@ -182,6 +182,23 @@ TEST_F (RenderTool, ErrorsStopBeforeAnythingIsWritten)
     file ("state.bin").replaceWithText ("<PARAMETERS/>");
     ASSERT_EQ (::symlink (input.getFullPathName().toRawUTF8(), file ("link.wav").getFullPathName().toRawUTF8()), 0);
 
+    // Recordings cut short: their headers promise 44100 sample frames (1 s at 44.1 kHz). WAV and
+    // AIFF lose their last 1000 frames (the samples are the last thing in both files), FLAC the
+    // second half of its bytes.
+    const auto cutShort = [&] (const juce::String& name, int channels, int bits, juce::int64 bytesToCut)
+    {
+        const auto f = makeInput (name, channels, 44100.0, bits, 1.0);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (f.loadFileAsData (bytes));
+        const auto cut = bytesToCut > 0 ? bytesToCut : (juce::int64) bytes.getSize() / 2;
+        ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize() - (size_t) cut));
+    };
+    cutShort ("cut.wav", 2, 16, 1000 * 2 * 2);
+    cutShort ("cut.aiff", 1, 24, 1000 * 1 * 3);
+   #if JUCE_USE_FLAC
+    cutShort ("cut.flac", 2, 16, 0);
+   #endif
+
     const auto out = file ("out").getChildFile ("result.wav").getFullPathName();
     const auto in = input.getFullPathName();
 
@@ -212,6 +229,13 @@ TEST_F (RenderTool, ErrorsStopBeforeAnythingIsWritten)
         { "bit depth the format lacks", { "--bits", "32", in, "-o", file ("out.aiff").getFullPathName() }, { "cannot have 32 bits" } },
         { "no output", { in }, { "no output" } },
         { "unknown option", { "--gain", "3", in, "-o", out }, { "unknown option --gain" } },
+        { "WAV cut short", { file ("cut.wav").getFullPathName(), "-o", out },
+          { "cut.wav", "cut short", "promises 1.00 s (44100 samples)", "holds 0.98 s (43100 samples)" } },
+        { "AIFF cut short", { file ("cut.aiff").getFullPathName(), "-o", out },
+          { "cut.aiff", "cut short", "(44100 samples)", "(43100 samples)" } },
+       #if JUCE_USE_FLAC
+        { "FLAC cut short", { file ("cut.flac").getFullPathName(), "-o", out }, { "cut.flac", "cut short", "(44100 samples)" } },
+       #endif
     };
 
     const auto before = filesIn (folder);

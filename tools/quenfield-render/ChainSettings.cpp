@@ -1,5 +1,6 @@
 #include "ChainSettings.h"
 
+#include "presets/PresetLibrary.h"
 #include "presets/SafeXmlReader.h"
 
 namespace
@@ -81,39 +82,31 @@ juce::Result ChainSettings::applyState (QuenfieldAudioProcessor& processor) cons
 
 juce::Result ChainSettings::applyPreset (QuenfieldAudioProcessor& processor) const
 {
-    const auto factory = QuenfieldAudioProcessor::getFactoryPresetNames();
+    PresetLibrary presets (processor);
 
-    // Names match exactly, as in the plug-in's menu; a factory preset comes before a user preset
-    // of the same name.
-    if (factory.contains (preset))
+    switch (presets.findByName (preset))
     {
-        processor.loadFactoryPreset (preset);
-        return juce::Result::ok();
-    }
+        case PresetLibrary::Kind::factory:
+            presets.loadFactoryPreset (preset);
+            return juce::Result::ok();
 
-    const auto user = processor.getUserPresetNames();
+        case PresetLibrary::Kind::user:
+            if (! presets.loadUserPreset (preset))
+                return juce::Result::fail ("cannot read the user preset \"" + preset + "\" from "
+                                           + processor.presetManager.getPresetFile (preset).getFullPathName());
+            return juce::Result::ok();
 
-    if (user.contains (preset))
-    {
-        if (! processor.loadUserPreset (preset))
-            return juce::Result::fail ("cannot read the user preset \"" + preset + "\" from "
-                                       + processor.presetManager.getPresetFile (preset).getFullPathName());
-        return juce::Result::ok();
+        case PresetLibrary::Kind::none:
+            break;
     }
 
     juce::String message = "unknown preset \"" + preset + "\"";
 
-    juce::StringArray all (factory);
-    all.addArray (user);
+    if (const auto similar = presets.findSimilarName (preset); similar.isNotEmpty())
+        message << " (did you mean \"" << similar << "\"?)";
 
-    for (const auto& name : all)
-        if (name.equalsIgnoreCase (preset.trim()))
-        {
-            message << " (did you mean \"" << name << "\"?)";
-            break;
-        }
-
-    message << "\n  factory presets: " << factory.joinIntoString (", ")
+    const auto user = presets.getUserPresetNames();
+    message << "\n  factory presets: " << presets.getFactoryPresetNames().joinIntoString (", ")
             << "\n  user presets: " << (user.isEmpty() ? juce::String ("none") : user.joinIntoString (", "));
 
     return juce::Result::fail (message);

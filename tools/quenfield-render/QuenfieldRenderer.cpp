@@ -1,5 +1,6 @@
 #include "QuenfieldRenderer.h"
 
+#include "AudioFileLength.h"
 #include "ProgressBar.h"
 #include "SignalLevels.h"
 
@@ -169,6 +170,14 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
             return juce::Result::fail (describe (input) + " has " + juce::String (reader->numChannels)
                                        + " channels; only mono and stereo files can be rendered");
 
+        // A file cut short is refused rather than rendered as far as it goes: an output that
+        // looks whole but ends early (or, as the framework reads it, ends in silence) is easily
+        // taken for the real thing, most of all in a batch; the user decides what to do with it.
+        if (const auto length = measureLength (input, *reader); length.isCutShort())
+            return juce::Result::fail ("cannot render " + describe (input) + ": the file is cut short; its header promises "
+                                       + describeLength (length.promised, reader->sampleRate) + " but it holds "
+                                       + describeLength (length.held, reader->sampleRate));
+
         job.inputBits = (int) reader->bitsPerSample;
         job.numChannels = options.numChannels != 0 ? options.numChannels : (int) reader->numChannels;
         job.output = toFolder ? options.output.getChildFile (input.getFileName()) : options.output;
@@ -287,6 +296,20 @@ std::unique_ptr<juce::AudioFormatReader> QuenfieldRenderer::openReader (const ju
         return {};
 
     return reader;
+}
+
+AudioFileLength QuenfieldRenderer::measureLength (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (auto* format = formats.getKnownFormat (i); format->getFormatName() == reader.getFormatName())
+            return AudioFileLength::measure (file, *format, reader.lengthInSamples);
+
+    return { reader.lengthInSamples, reader.lengthInSamples };
+}
+
+juce::String QuenfieldRenderer::describeLength (juce::int64 frames, double sampleRate)
+{
+    return juce::String ((double) frames / sampleRate, 2) + " s (" + juce::String (frames) + " samples)";
 }
 
 juce::Result QuenfieldRenderer::render (const Job& job)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFileLength.h"
 #include "ChainSettings.h"
 #include "RenderOptions.h"
 
@@ -40,6 +41,8 @@ private:
     juce::Result chooseBitDepth (Job& job, juce::StringArray& warnings) const;
     juce::Result saveState (QuenfieldAudioProcessor& processor);
     std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
+    AudioFileLength measureLength (const juce::File& file, const juce::AudioFormatReader& reader);
+    static juce::String describeLength (juce::int64 frames, double sampleRate);
     juce::Result render (const Job& job);
 
     void listPresets (QuenfieldAudioProcessor& processor);

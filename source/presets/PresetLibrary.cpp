@@ -1,0 +1,236 @@
+#include "PresetLibrary.h"
+
+#include "PresetManager.h"
+#include "processor/QuenfieldAudioProcessor.h"
+
+namespace
+{
+bool sameFile (const juce::String& a, const juce::String& b)
+{
+    return PresetManager::sanitisePresetName (a).equalsIgnoreCase (PresetManager::sanitisePresetName (b));
+}
+} // namespace
+
+PresetLibrary::PresetLibrary (QuenfieldAudioProcessor& p)
+    : processor (p)
+{
+}
+
+juce::StringArray PresetLibrary::getFactoryPresetNames() const
+{
+    return QuenfieldAudioProcessor::getFactoryPresetNames();
+}
+
+juce::StringArray PresetLibrary::getUserPresetNames() const
+{
+    return processor.getUserPresetNames();
+}
+
+bool PresetLibrary::isCurrentFactoryPreset (const juce::String& name) const
+{
+    return ! processor.isCurrentPresetUser() && processor.getCurrentPresetName() == name;
+}
+
+void PresetLibrary::loadFactoryPreset (const juce::String& name)
+{
+    processor.loadFactoryPreset (name);
+}
+
+bool PresetLibrary::loadUserPreset (const juce::String& name)
+{
+    return processor.loadUserPreset (name);
+}
+
+//==============================================================================
+juce::String PresetLibrary::getDefaultSaveName() const
+{
+    if (processor.isCurrentPresetUser())
+    {
+        const auto name = processor.getCurrentPresetName().trim();
+
+        if (name.isNotEmpty())
+            return name;
+    }
+
+    return makeUniquePresetName ("MyPreset", {});
+}
+
+juce::String PresetLibrary::makeUniquePresetName (const juce::String& base, const juce::String& exclude) const
+{
+    auto b = base.trim();
+    if (b.isEmpty())
+        b = "MyPreset";
+
+    const auto names = getUserPresetNames();
+
+    const auto isTaken = [&] (const juce::String& candidate)
+    {
+        for (const auto& name : names)
+            if (name.equalsIgnoreCase (candidate) && ! (exclude.isNotEmpty() && name.equalsIgnoreCase (exclude)))
+                return true;
+
+        return false;
+    };
+
+    if (! isTaken (b))
+        return b;
+
+    for (int number = 1; number <= 9999; ++number)
+        if (! isTaken (b + juce::String (number)))
+            return b + juce::String (number);
+
+    return b + "_New";
+}
+
+juce::String PresetLibrary::findUserPreset (const juce::String& name) const
+{
+    if (name.trim().isEmpty())
+        return {};
+
+    const auto fileName = PresetManager::sanitisePresetName (name);
+
+    for (const auto& listed : getUserPresetNames())
+        if (listed.equalsIgnoreCase (fileName))
+            return listed;
+
+    return {};
+}
+
+bool PresetLibrary::userPresetExists (const juce::String& name) const
+{
+    return findUserPreset (name).isNotEmpty();
+}
+
+//==============================================================================
+PresetLibrary::Change PresetLibrary::save (const juce::String& name, bool replace)
+{
+    Change change;
+    change.name = name.trim();
+
+    if (change.name.isEmpty())
+        return change;
+
+    // "Vox!" is written to the file of "Vox": that too replaces a preset.
+    if (! replace && userPresetExists (change.name))
+        change.outcome = Outcome::needsConsent;
+    else
+        change.outcome = processor.saveUserPreset (change.name) ? Outcome::done : Outcome::failed;
+
+    return change;
+}
+
+PresetLibrary::Change PresetLibrary::rename (const juce::String& oldName, const juce::String& newName, bool replace)
+{
+    Change change;
+    change.name = oldName.trim();
+    change.newName = newName.trim();
+    const auto& o = change.name;
+    const auto& n = change.newName;
+
+    // Names that address the same file are the same preset.
+    if (o.isEmpty() || n.isEmpty() || sameFile (o, n))
+        return change;
+
+    if (! replace)
+    {
+        if (userPresetExists (n))
+            change.outcome = Outcome::needsConsent;
+        else
+            change.outcome = processor.renameUserPreset (o, n) ? Outcome::done : Outcome::failed;
+
+        return change;
+    }
+
+    // The preset in the way is moved aside first and deleted only once the rename has worked, so
+    // that a failed rename can put it back. The name moved aside is the one actually on disk.
+    auto displaced = findUserPreset (n);
+    if (displaced.isEmpty())
+        displaced = n;
+
+    auto backup = n + "__backup";
+    for (int number = 1; findUserPreset (backup).isNotEmpty(); ++number)
+        backup = n + "__backup" + juce::String (number);
+
+    change.outcome = Outcome::failed;
+
+    if (! processor.renameUserPreset (displaced, backup))
+        return change;
+
+    if (processor.renameUserPreset (o, n))
+    {
+        processor.deleteUserPreset (backup);
+        change.outcome = Outcome::done;
+    }
+    else
+    {
+        processor.renameUserPreset (backup, displaced);
+    }
+
+    return change;
+}
+
+PresetLibrary::Change PresetLibrary::remove (const juce::String& name)
+{
+    Change change;
+    change.name = name;
+    change.outcome = processor.deleteUserPreset (name) ? Outcome::done : Outcome::failed;
+    return change;
+}
+
+//==============================================================================
+PresetLibrary::MenuChoice PresetLibrary::resolveMenuResult (int result, const juce::StringArray& shownUserNames) const
+{
+    using Action = MenuChoice::Action;
+
+    if (result >= factoryItemBase && result < factoryItemBase + maxFactoryItems)
+    {
+        const auto names = getFactoryPresetNames();
+        const int index = result - factoryItemBase;
+
+        if (index < names.size())
+            return { Action::loadFactory, names[index] };
+
+        return {};
+    }
+
+    Action action;
+    int index;
+
+    if (result >= loadItemBase && result < loadItemBase + maxUserItems)
+        action = Action::loadUser, index = result - loadItemBase;
+    else if (result >= renameItemBase && result < renameItemBase + maxUserItems)
+        action = Action::rename, index = result - renameItemBase;
+    else if (result >= deleteItemBase && result < deleteItemBase + maxUserItems)
+        action = Action::remove, index = result - deleteItemBase;
+    else
+        return {};
+
+    if (index >= shownUserNames.size() || ! getUserPresetNames().contains (shownUserNames[index]))
+        return {};
+
+    return { action, shownUserNames[index] };
+}
+
+//==============================================================================
+PresetLibrary::Kind PresetLibrary::findByName (const juce::String& name) const
+{
+    if (getFactoryPresetNames().contains (name))
+        return Kind::factory;
+
+    if (getUserPresetNames().contains (name))
+        return Kind::user;
+
+    return Kind::none;
+}
+
+juce::String PresetLibrary::findSimilarName (const juce::String& name) const
+{
+    auto names = getFactoryPresetNames();
+    names.addArray (getUserPresetNames());
+
+    for (const auto& candidate : names)
+        if (candidate.equalsIgnoreCase (name.trim()))
+            return candidate;
+
+    return {};
+}

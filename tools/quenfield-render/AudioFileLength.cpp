@@ -1,0 +1,76 @@
+#include "AudioFileLength.h"
+
+#if JUCE_USE_FLAC
+ #include <FLAC/stream_decoder.h>
+#endif
+
+namespace
+{
+#if JUCE_USE_FLAC
+// libFLAC says where the frames stop decoding: the frames a truncated file lacks, or the last one
+// it holds only in part, fail. (The framework's reader turns those into silence.)
+juce::int64 decodableFlacFrames (const juce::File& file, juce::int64 promised)
+{
+    struct Count
+    {
+        juce::int64 frames = 0;
+    };
+
+    auto* decoder = FLAC__stream_decoder_new();
+
+    if (decoder == nullptr)
+        return promised;
+
+    const auto onWrite = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*, void* data)
+    {
+        static_cast<Count*> (data)->frames += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    };
+    const auto onError = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+    Count count;
+    juce::int64 held = promised;
+
+    if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), onWrite, nullptr, onError, &count)
+        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    {
+        // Usually the last promised sample decodes, and then all before it is there: one seek
+        // instead of decoding the whole file.
+        if (! FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) (promised - 1)))
+        {
+            FLAC__stream_decoder_reset (decoder);
+            count.frames = 0;
+            FLAC__stream_decoder_process_until_end_of_stream (decoder);
+            held = juce::jmin (promised, count.frames);
+        }
+    }
+
+    FLAC__stream_decoder_delete (decoder);
+    return held;
+}
+#endif
+} // namespace
+
+AudioFileLength AudioFileLength::measure (const juce::File& file, juce::AudioFormat& format, juce::int64 promised)
+{
+    AudioFileLength length;
+    length.promised = length.held = juce::jmax ((juce::int64) 0, promised);
+
+    if (length.promised == 0)
+        return length;
+
+    // WAV and AIFF keep their samples uncompressed in one chunk: mapping the whole chunk maps only
+    // the part of it that the file holds. Nothing is read.
+    if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped { format.createMemoryMappedReader (file) })
+    {
+        length.held = mapped->mapEntireFile() ? juce::jmin (length.promised, mapped->getMappedSection().getEnd()) : 0;
+        return length;
+    }
+
+   #if JUCE_USE_FLAC
+    if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+        length.held = decodableFlacFrames (file, length.promised);
+   #endif
+
+    return length;
+}
