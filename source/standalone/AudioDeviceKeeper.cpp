@@ -91,7 +91,7 @@ void AudioDeviceKeeper::check (bool isTick)
         // Only the device that was lost is tried again: falling back to another one (say ALSA
         // while a JACK server restarts) could hold the sound card the server needs. Not as the
         // user's choice: the remembered setup stays what it was.
-        if (isTick)
+        if (isTick && mayOpen())
         {
             manager.setAudioDeviceSetup (lostSetup, false);
 
@@ -129,7 +129,8 @@ void AudioDeviceKeeper::lookForADevice()
         return;
     }
 
-    if (status.state == State::noDevice && status.message.isNotEmpty() && ++pollsSinceLastTry < pollsBetweenSearches)
+    if (status.state == State::noDevice && status.message.isNotEmpty()
+        && (++pollsSinceLastTry < pollsBetweenSearches || ! mayOpen()))
         return;
 
     pollsSinceLastTry = 0;
@@ -149,6 +150,11 @@ void AudioDeviceKeeper::lookForADevice()
 
     setStatus (State::noDevice, "No audio device could be opened" + (error.isNotEmpty() ? " (" + error.trim() + ")" : juce::String())
                                   + ". " + whatToStart + ": Quenfield keeps looking.");
+}
+
+bool AudioDeviceKeeper::mayOpen() const
+{
+    return mayOpenDevices == nullptr || mayOpenDevices();
 }
 
 void AudioDeviceKeeper::setStatus (State state, const juce::String& message)

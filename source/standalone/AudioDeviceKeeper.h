@@ -44,6 +44,10 @@ public:
     Status getStatus() const  { return status; }
     std::function<void (const Status&)> onStatusChange;
 
+    // Asked before each attempt to open a device on its own; false holds the attempts back (while
+    // the user has the audio settings open, say, whose lists every attempt would refresh).
+    std::function<bool()> mayOpenDevices;
+
     // A non-JACK device that claims to run but delivers no block for this many polls is lost.
     static constexpr int stalledPollsForLoss = 3;
 
@@ -72,6 +76,7 @@ private:
     // Only ticks measure how long a device has been silent: change messages come in bursts.
     void check (bool isTick);
     void setStatus (State, const juce::String& message);
+    bool mayOpen() const;
     bool deviceStalled (juce::AudioIODevice&);
     void lookForADevice();
 

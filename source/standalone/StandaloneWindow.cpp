@@ -172,6 +172,8 @@ StandaloneWindow::StandaloneWindow (juce::PropertySet& settingsToUse)
     valueChanged (inputMuted);
 
     keeper->onStatusChange = [this] (const AudioDeviceKeeper::Status& status) { showStatus (status); };
+    // Not while the audio settings (or a menu) are open: the user is choosing.
+    keeper->mayOpenDevices = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; };
     keeper->poll();
     keeper->startPolling();
 

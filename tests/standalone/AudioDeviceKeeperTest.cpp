@@ -300,8 +300,15 @@ TEST (AudioDeviceKeeper, WithNoDeviceItSaysSoAndKeepsLookingUntilOneAppears)
     ASSERT_EQ (rig.state(), State::noDevice);
     EXPECT_TRUE (rig.message().startsWith ("No audio device could be opened")) << rig.message();
 
-    // A card is plugged in.
+    // A card is plugged in while the user has the audio settings open: it is left to them.
+    bool settingsOpen = true;
+    rig.keeper->mayOpenDevices = [&] { return ! settingsOpen; };
     rig.type->devices = { "Desk" };
+    rig.polls (3, true);
+    EXPECT_EQ (rig.state(), State::noDevice);
+    EXPECT_EQ (rig.manager.getCurrentAudioDevice(), nullptr);
+
+    settingsOpen = false;
     rig.polls (3, true);
     EXPECT_EQ (rig.state(), State::running);
 }
