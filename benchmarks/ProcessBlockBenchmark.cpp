@@ -1,6 +1,7 @@
 // Cost of processBlock at 48 kHz stereo, per sample frame and as a real-time factor.
 #include <benchmark/benchmark.h>
 
+#include "processor/FactoryPresets.h"
 #include "processor/QuenfieldAudioProcessor.h"
 
 #include <utility>
@@ -12,13 +13,21 @@ constexpr double sampleRate = 48000.0;
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
-// The values of the factory preset "Wide": every section active and audible.
-const Settings wide {
-    { "hpfFreq", 85 }, { "lpfFreq", 19000 }, { "lowGain", -0.5f }, { "midGain", 0.8f }, { "highGain", 1.5f },
-    { "airGain", 2 }, { "compThresh", -20 }, { "compRatio", 3.2f }, { "compAttack", 10 }, { "compRelease", 80 },
-    { "compMakeup", 3 }, { "deEssFreq", 6500 }, { "deEssAmount", 22 }, { "satDrive", 4 }, { "satMix", 18 },
-    { "width", 140 }, { "reverbSize", 20 }, { "reverbDamping", 36 }, { "reverbMix", 10 },
-};
+// The values of the factory preset "Wide" (every section active and audible), switches aside.
+Settings wideValues()
+{
+    Settings s;
+
+    for (const auto& preset : FactoryPresets::presets)
+        if (juce::String (preset.name) == "Wide")
+            for (size_t i = 0; i < preset.values.size(); ++i)
+                if (! Parameters::find (FactoryPresets::parameterOrder[i])->isSwitch)
+                    s.emplace_back (FactoryPresets::parameterOrder[i], preset.values[i]);
+
+    return s;
+}
+
+const Settings wide = wideValues();
 
 Settings onlySection (const char* keep, Settings extra = {})
 {

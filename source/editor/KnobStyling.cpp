@@ -1,21 +1,13 @@
 #include "KnobStyling.h"
 
 #include "DialLookAndFeel.h"
+#include "processor/Parameters.h"
 
 #include <cmath>
 #include <memory>
 
 namespace
 {
-bool isOneOf (const juce::String& name, std::initializer_list<const char*> names)
-{
-    for (auto* n : names)
-        if (name == n)
-            return true;
-
-    return false;
-}
-
 juce::String rounded (double v, const char* unit)
 {
     return juce::String (std::lround (v)) + unit;
@@ -58,23 +50,18 @@ void styleValueLabel (juce::Label& label)
 
 juce::String formatValueText (const juce::Slider& knob)
 {
-    const auto name = knob.getName().toLowerCase();
     const double v = knob.getValue();
+    const auto* parameter = Parameters::find (knob.getName());
 
-    if (isOneOf (name, { "input", "output", "threshold", "makeup", "low", "mid", "high", "air", "drive" }))
-        return (v > 0.0 ? "+" : "") + juce::String (v, 1) + " dB";
-
-    if (name == "ratio")
-        return juce::String (v, 1) + " : 1";
-
-    if (isOneOf (name, { "attack", "release" }))
-        return rounded (v, " ms");
-
-    if (isOneOf (name, { "freq", "hpf", "lpf" }))
-        return rounded (v, " Hz");
-
-    if (isOneOf (name, { "mix", "width", "size", "damp", "amount" }))
-        return rounded (v, " %");
+    switch (parameter != nullptr ? parameter->valueText : Parameters::ValueText::none)
+    {
+        case Parameters::ValueText::decibels:      return (v > 0.0 ? "+" : "") + juce::String (v, 1) + " dB";
+        case Parameters::ValueText::ratio:         return juce::String (v, 1) + " : 1";
+        case Parameters::ValueText::milliseconds:  return rounded (v, " ms");
+        case Parameters::ValueText::hertz:         return rounded (v, " Hz");
+        case Parameters::ValueText::percent:       return rounded (v, " %");
+        case Parameters::ValueText::none:          break;
+    }
 
     const int places = knob.getNumDecimalPlacesToDisplay();
     return juce::String (v, places > 0 ? places : 1);

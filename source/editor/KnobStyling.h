@@ -10,7 +10,8 @@ void styleKnob (juce::Slider& knob);
 // A transparent, centred read-out that edits in place on a single or double click.
 void styleValueLabel (juce::Label& label);
 
-// The read-out text of a knob's value, in the unit its component name stands for.
+// The read-out text of a knob's value, by the rule the parameter table gives the parameter whose ID
+// is the knob's name; with the knob's decimals for any other name.
 juce::String formatValueText (const juce::Slider& knob);
 
 // Makes the read-out apply what the user types into it to the knob.

@@ -1,6 +1,5 @@
 #include "QuenfieldGUI.h"
 
-#include "../processor/ParameterIDs.h"
 #include "../processor/QuenfieldAudioProcessor.h"
 #include "KnobStyling.h"
 #include "PanelFonts.h"
@@ -10,30 +9,13 @@
 #include <iterator>
 #include <limits>
 
-namespace ids = ParameterIDs;
-
-const std::array<QuenfieldGUI::KnobDescription, QuenfieldGUI::numKnobs> QuenfieldGUI::knobTable { {
-    { "Input",     "input",     ids::inputGain },
-    { "HPF",       "hpf",       ids::hpfFreq },
-    { "Low",       "low",       ids::lowGain },
-    { "Mid",       "mid",       ids::midGain },
-    { "High",      "high",      ids::highGain },
-    { "Air",       "air",       ids::airGain },
-    { "LPF",       "lpf",       ids::lpfFreq },
-    { "Threshold", "threshold", ids::compThresh },
-    { "Ratio",     "ratio",     ids::compRatio },
-    { "Attack",    "attack",    ids::compAttack },
-    { "Release",   "release",   ids::compRelease },
-    { "Makeup",    "makeup",    ids::compMakeup },
-    { "Freq",      "freq",      ids::deEssFreq },
-    { "Amount",    "amount",    ids::deEssAmount },
-    { "Drive",     "drive",     ids::satDrive },
-    { "Mix",       "mix",       ids::satMix },
-    { "Width",     "width",     ids::width },
-    { "Size",      "size",      ids::reverbSize },
-    { "Damp",      "damp",      ids::reverbDamping },
-    { "Mix",       "mix",       ids::reverbMix },
-    { "Output",    "output",    ids::outputGain },
+const std::array<Parameters::Index, QuenfieldGUI::numKnobs> QuenfieldGUI::knobOrder { {
+    Parameters::inputGain,
+    Parameters::hpfFreq, Parameters::lowGain, Parameters::midGain, Parameters::highGain, Parameters::airGain, Parameters::lpfFreq,
+    Parameters::compThresh, Parameters::compRatio, Parameters::compAttack, Parameters::compRelease, Parameters::compMakeup,
+    Parameters::deEssFreq, Parameters::deEssAmount, Parameters::satDrive, Parameters::satMix,
+    Parameters::width, Parameters::reverbSize, Parameters::reverbDamping, Parameters::reverbMix,
+    Parameters::outputGain,
 } };
 
 namespace
@@ -210,8 +192,13 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
     : processor (p),
       inputMeter ([this] { return processor.inputLevelL.load(); }, [this] { return processor.inputLevelR.load(); }, "Input", 12.0f),
       outputMeter ([this] { return processor.outputLevelL.load(); }, [this] { return processor.outputLevelR.load(); }, "Output", 12.0f),
-      sections { { { "Input", {} }, { "Tone", {} }, { "Compression", {} }, { "Character", {} },
-                   { "Space", {} }, { "Output", {} }, { "Levels", {} } } }
+      sections { { { Parameters::sectionName (Parameters::Section::input), {} },
+                   { Parameters::sectionName (Parameters::Section::tone), {} },
+                   { Parameters::sectionName (Parameters::Section::compression), {} },
+                   { Parameters::sectionName (Parameters::Section::character), {} },
+                   { Parameters::sectionName (Parameters::Section::space), {} },
+                   { Parameters::sectionName (Parameters::Section::output), {} },
+                   { "Levels", {} } } }
 {
     shownValues.fill (std::numeric_limits<double>::quiet_NaN());
 
@@ -222,7 +209,7 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
     addAndMakeVisible (outputMeter);
 
     for (int i = 0; i < numKnobs; ++i)
-        setUpKnob (*this, knobs[(size_t) i], captionLabels[(size_t) i], knobTable[(size_t) i].caption);
+        setUpKnob (*this, knobs[(size_t) i], captionLabels[(size_t) i], Parameters::info (knobOrder[(size_t) i]).caption);
 
     for (auto& label : valueLabels)
     {
@@ -230,12 +217,13 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
         addAndMakeVisible (label);
     }
 
+    // The name picks the read-out's text (formatValueText).
     for (int i = 0; i < numKnobs; ++i)
-        knobs[(size_t) i].setName (knobTable[(size_t) i].name);
+        knobs[(size_t) i].setName (Parameters::id (knobOrder[(size_t) i]));
 
     for (int i = 0; i < numKnobs; ++i)
         knobAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            processor.apvts, knobTable[(size_t) i].parameterID, knobs[(size_t) i]);
+            processor.apvts, Parameters::id (knobOrder[(size_t) i]), knobs[(size_t) i]);
 
     for (int i = 0; i < numKnobs; ++i)
         attachValueLabel (valueLabels[(size_t) i], knobs[(size_t) i]);

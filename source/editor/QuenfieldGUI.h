@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "PanelMetrics.h"
+#include "processor/Parameters.h"
 
 class QuenfieldAudioProcessor;
 
@@ -62,15 +63,10 @@ public:
         juce::Rectangle<int> bounds;
     };
 
-    struct KnobDescription
-    {
-        const char* caption;
-        const char* name; // picks the read-out's unit
-        const char* parameterID;
-    };
-
+    // The parameters with a knob, in the panel's order. Captions and read-outs come from the
+    // parameter table; each knob is named after its parameter's ID.
     static constexpr int numKnobs = 21;
-    static const std::array<KnobDescription, numKnobs> knobTable;
+    static const std::array<Parameters::Index, numKnobs> knobOrder;
 
     explicit QuenfieldGUI (QuenfieldAudioProcessor&);
     ~QuenfieldGUI() override;

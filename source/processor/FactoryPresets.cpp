@@ -1,35 +1,42 @@
 #include "FactoryPresets.h"
 
-#include "ParameterIDs.h"
+#include "Parameters.h"
 
 namespace FactoryPresets
 {
-namespace ID = ParameterIDs;
-const std::array<const char*, numValues> parameterOrder {
-    ID::toneBypass,
-    ID::compBypass,
-    ID::characterBypass,
-    ID::spaceBypass,
-    ID::hpfFreq,
-    ID::lpfFreq,
-    ID::lowGain,
-    ID::midGain,
-    ID::highGain,
-    ID::airGain,
-    ID::compThresh,
-    ID::compRatio,
-    ID::compAttack,
-    ID::compRelease,
-    ID::compMakeup,
-    ID::deEssFreq,
-    ID::deEssAmount,
-    ID::satDrive,
-    ID::satMix,
-    ID::width,
-    ID::reverbSize,
-    ID::reverbDamping,
-    ID::reverbMix
-};
+namespace
+{
+// The switches first, then every other parameter except the levels at both ends of the chain,
+// each group in the table's order.
+constexpr std::array<const char*, numValues> makeParameterOrder()
+{
+    std::array<const char*, numValues> order {};
+    size_t n = 0;
+
+    for (bool switches : { true, false })
+        for (const auto& p : Parameters::table)
+            if (p.isSwitch == switches && p.section != Parameters::Section::input
+                && p.section != Parameters::Section::output && n < order.size())
+                order[n++] = p.id;
+
+    return order;
+}
+
+constexpr bool coversEveryPresetParameter()
+{
+    size_t n = 0;
+
+    for (const auto& p : Parameters::table)
+        if (p.section != Parameters::Section::input && p.section != Parameters::Section::output)
+            ++n;
+
+    return n == numValues;
+}
+
+static_assert (coversEveryPresetParameter(), "a preset has one value for every parameter but the two levels");
+} // namespace
+
+const std::array<const char*, numValues> parameterOrder = makeParameterOrder();
 
 // Values in parameterOrder: the four switches (all off: every section active), then
 // hpf, lpf, low, mid, high, air, threshold, ratio, attack, release, make-up, de-esser frequency

@@ -1,18 +1,17 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
-#include <vector>
 
-#include "ParameterIDs.h"
+#include "Parameters.h"
+#include "dsp/VocalChain.h"
 #include "presets/PresetManager.h"
 
-// The vocal channel strip: input gain, tone EQ, compressor, de-esser and saturation, width and
-// reverb, output gain. Everything processBlock reaches is allocation-free and lock-free after
-// prepareToPlay; settings reach the DSP objects only from the audio thread (or from preparation).
+// The plug-in around the vocal channel strip (VocalChain): buses, parameters, state and presets.
+// Everything processBlock reaches is allocation-free and lock-free after prepareToPlay; settings
+// reach the chain only from the audio thread, once per block.
 class QuenfieldAudioProcessor : public juce::AudioProcessor,
                                 public juce::AudioProcessorValueTreeState::Listener
 {
@@ -85,60 +84,14 @@ public:
 private:
     friend struct QuenfieldProcessorTestAccess;
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using FilterPair = std::array<Filter, 2>;
-
-    void updateFilters();
-    void updateCompressors();
-    void updateReverb();
-    void prepareWidthDelay();
-
-    void processTone (juce::dsp::AudioBlock<float>& block, int numChannels);
-    void processDeEsser (juce::AudioBuffer<float>& buffer);
-    void processSaturation (juce::AudioBuffer<float>& buffer);
-    void processWidth (juce::AudioBuffer<float>& buffer);
-    void processReverb (juce::AudioBuffer<float>& buffer);
-    static void applyGainStage (juce::dsp::Gain<float>& stage, juce::AudioBuffer<float>& buffer);
-
-    void updatePeakLevels (const juce::AudioBuffer<float>& buffer,
-                           std::atomic<float>& levelL, std::atomic<float>& levelR);
-    static void updateLevel (std::atomic<float>& level, float peak);
-
-    // Fast path for the DSP: the parameter's raw-value atomic, looked up once at construction.
-    float value (ParameterIDs::Index index) const noexcept  { return rawValues[(size_t) index]->load(); }
-    bool isOn (ParameterIDs::Index index) const noexcept    { return value (index) >= 0.5f; }
-
-    // Highest corner frequency a filter is designed at: the bilinear designs break down at and
-    // above half the sample rate, so corners there are pulled just below it.
-    float limitToNyquist (float frequency) const noexcept;
+    // This block's settings, each parameter read once from its raw-value atomic.
+    ChainSettings readSettings() const noexcept;
 
     // Installs a parameter tree (a saved state or a user preset) without marking the current
     // preset as modified.
     void applyParameterTree (juce::ValueTree tree);
 
-    double currentSampleRate = 44100.0;
-
-    juce::dsp::Gain<float> inputGainStage, outputGainStage;
-
-    FilterPair hpfFilters, lpfFilters, lowShelfFilters, midPeakFilters, highShelfFilters,
-               airShelfFilters, deEssDetectorFilters;
-
-    std::array<juce::dsp::Compressor<float>, 2> compressors;
-
-    juce::dsp::Reverb reverb;
-    juce::Reverb::Parameters reverbParams;
-
-    float deEssEnvelope = 0.0f, deEssAttackCoeff = 0.0f, deEssReleaseCoeff = 0.0f;
-
-    float lastHpfFreq = -1.0f, lastLpfFreq = -1.0f;
-    float lastLowGain = -1000.0f, lastMidGain = -1000.0f, lastHighGain = -1000.0f, lastAirGain = -1000.0f;
-    float lastDeEssFreq = -1.0f;
-    float lastCompThresh = 999.0f, lastCompRatio = 999.0f, lastCompAttack = 999.0f, lastCompRelease = 999.0f;
-    float lastReverbSize = -1.0f, lastReverbDamping = -1.0f, lastReverbMix = -1.0f;
-
-    std::vector<float> widthDelayBuffer;
-    int widthDelayWritePos = 0;
-    int widthDelayLength = 0;
+    VocalChain chain;
 
 public:
     PresetManager presetManager { "Marrowgate", "Quenfield" };
@@ -152,7 +105,8 @@ private:
     std::atomic<bool> currentPresetModified { false };
     std::atomic<bool> applyingPreset { false };
 
-    std::array<std::atomic<float>*, ParameterIDs::count> rawValues {};
+    // Each parameter's raw-value atomic, looked up once at construction.
+    std::array<std::atomic<float>*, Parameters::count> rawValues {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldAudioProcessor)
 };

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "QuenfieldGUITestAccess.h"
-#include "processor/ParameterIDs.h"
+#include "processor/Parameters.h"
 #include "processor/QuenfieldAudioProcessor.h"
 
 using Access = QuenfieldGUITestAccess;
@@ -37,7 +37,9 @@ TEST_F (Panel, SectionBoxesAndMetersFollowThePanelSize)
 
 TEST_F (Panel, CaptionKnobAndReadOutBoundsAndFonts)
 {
-    using namespace ParameterIDs;
+    using Parameters::id;
+    const auto* inputGain = id (Parameters::inputGain);
+    const auto* hpfFreq = id (Parameters::hpfFreq);
 
     EXPECT_EQ (Access::caption (panel, inputGain).getBounds(), R (42, 99, 169, 21));
     EXPECT_EQ (Access::knob (panel, inputGain).getBounds(), R (42, 110, 169, 139));
@@ -47,11 +49,12 @@ TEST_F (Panel, CaptionKnobAndReadOutBoundsAndFonts)
     EXPECT_EQ (Access::knob (panel, hpfFreq).getBounds(), R (332, 86, 82, 76));
     EXPECT_EQ (Access::valueLabel (panel, hpfFreq).getBounds(), R (322, 150, 102, 29));
 
-    for (const auto& k : QuenfieldGUI::knobTable)
+    for (auto index : QuenfieldGUI::knobOrder)
     {
-        EXPECT_NEAR (Access::caption (panel, k.parameterID).getFont().getHeight(), 16.976f, 1e-3f) << k.parameterID;
-        EXPECT_NEAR (Access::valueLabel (panel, k.parameterID).getFont().getHeight(), 14.476f, 1e-3f) << k.parameterID;
-        EXPECT_TRUE (panel.getLocalBounds().contains (Access::knob (panel, k.parameterID).getBounds())) << k.parameterID;
+        const auto* k = id (index);
+        EXPECT_NEAR (Access::caption (panel, k).getFont().getHeight(), 16.976f, 1e-3f) << k;
+        EXPECT_NEAR (Access::valueLabel (panel, k).getFont().getHeight(), 14.476f, 1e-3f) << k;
+        EXPECT_TRUE (panel.getLocalBounds().contains (Access::knob (panel, k).getBounds())) << k;
     }
 }
 
@@ -70,23 +73,23 @@ TEST_F (Panel, EachPanelDrawsItsKnobsWithItsOwnSizes)
 TEST_F (Panel, EveryKnobMovesItsOwnParameterAndNoOther)
 {
     // The four section bypass switches have no control on the panel.
-    EXPECT_EQ (QuenfieldGUI::knobTable.size() + 4, ParameterIDs::all.size());
+    EXPECT_EQ (QuenfieldGUI::knobOrder.size() + 4, Parameters::table.size());
 
-    for (const auto& k : QuenfieldGUI::knobTable)
+    for (auto index : QuenfieldGUI::knobOrder)
     {
-        SCOPED_TRACE (k.parameterID);
-        std::array<float, ParameterIDs::count> before {};
-        for (size_t i = 0; i < ParameterIDs::count; ++i)
-            before[i] = processor.getParameterValue (ParameterIDs::all[i]);
+        const auto* k = Parameters::id (index);
+        SCOPED_TRACE (k);
+        std::array<float, Parameters::count> before {};
+        for (const auto& p : Parameters::table)
+            before[(size_t) p.index] = processor.getParameterValue (p.id);
 
-        auto& knob = Access::knob (panel, k.parameterID);
+        auto& knob = Access::knob (panel, k);
         knob.setValue (knob.getMaximum(), juce::sendNotificationSync);
 
-        for (size_t i = 0; i < ParameterIDs::count; ++i)
+        for (const auto& p : Parameters::table)
         {
-            const bool own = juce::String (ParameterIDs::all[i]) == k.parameterID;
-            const float expected = own ? (float) knob.getMaximum() : before[i];
-            EXPECT_FLOAT_EQ (processor.getParameterValue (ParameterIDs::all[i]), expected) << ParameterIDs::all[i];
+            const float expected = p.index == index ? (float) knob.getMaximum() : before[(size_t) p.index];
+            EXPECT_FLOAT_EQ (processor.getParameterValue (p.id), expected) << p.id;
         }
     }
 }

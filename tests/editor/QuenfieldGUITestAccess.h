@@ -9,8 +9,8 @@ struct QuenfieldGUITestAccess
 {
     static size_t indexOf (const char* parameterID)
     {
-        for (size_t i = 0; i < QuenfieldGUI::knobTable.size(); ++i)
-            if (juce::String (QuenfieldGUI::knobTable[i].parameterID) == parameterID)
+        for (size_t i = 0; i < QuenfieldGUI::knobOrder.size(); ++i)
+            if (juce::String (Parameters::id (QuenfieldGUI::knobOrder[i])) == parameterID)
                 return i;
 
         ADD_FAILURE() << "no knob for " << parameterID;

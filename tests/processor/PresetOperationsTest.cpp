@@ -23,8 +23,8 @@ struct PresetOperations : testing::Test
     std::vector<float> allValues() const
     {
         std::vector<float> values;
-        for (auto* id : ParameterIDs::all)
-            values.push_back (p.getParameterValue (id));
+        for (const auto& parameter : Parameters::table)
+            values.push_back (p.getParameterValue (parameter.id));
         return values;
     }
 

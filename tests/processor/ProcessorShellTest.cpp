@@ -18,7 +18,7 @@ TEST (ProcessorShell, ConstantAnswersToTheHost)
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
     EXPECT_EQ (p.getBypassParameter(), nullptr);
-    EXPECT_DOUBLE_EQ (QuenfieldProcessorTestAccess::sampleRate (p), 44100.0);
+    EXPECT_DOUBLE_EQ (QuenfieldProcessorTestAccess::chain (p).getSampleRate(), 44100.0);
 
     // One program with an empty name; selecting or renaming it changes nothing.
     EXPECT_EQ (p.getNumPrograms(), 1);

@@ -78,8 +78,8 @@ TEST (State, RoundTripRestoresEveryValueAndTheRecordExactly)
     target.setCurrentPreset ("Mine", true, false);
     restore (target, block);
 
-    for (auto* id : ParameterIDs::all)
-        EXPECT_EQ (target.getParameterValue (id), source.getParameterValue (id)) << id;
+    for (const auto& p : Parameters::table)
+        EXPECT_EQ (target.getParameterValue (p.id), source.getParameterValue (p.id)) << p.id;
 
     EXPECT_EQ (target.getCurrentPresetName(), "Warm");
     EXPECT_FALSE (target.isCurrentPresetUser());

@@ -1,88 +1,36 @@
-// The tone equaliser's coefficient updates and the compressor's settings.
+// The tone section and the compressors as the processor runs them.
 #include <gtest/gtest.h>
 
 #include "ProcessorTestAccess.h"
 #include "ProcessorTestHelpers.h"
+#include "dsp/DspTestAccess.h"
 
 using namespace testhelpers;
 using Access = QuenfieldProcessorTestAccess;
 
 namespace
 {
-std::vector<float> coefficientsOf (juce::dsp::IIR::Filter<float>& filter)
+// The coefficients of the six tone bands and the de-esser's detector, as the chain uses them.
+std::array<std::array<float, 5>, 7> snapshot (QuenfieldAudioProcessor& p)
 {
-    auto& array = filter.coefficients->coefficients;
-    return { array.begin(), array.end() };
-}
+    const auto& chain = Access::chain (p);
+    const auto& tone = VocalChainTestAccess::tone (chain);
+    std::array<std::array<float, 5>, 7> result;
 
-std::array<std::vector<float>, 7> snapshot (QuenfieldAudioProcessor& p)
-{
-    std::array<std::vector<float>, 7> result;
-    auto pairs = Access::filterPairs (p);
+    for (int band = 0; band < ToneEqualiser::numBands; ++band)
+        result[(size_t) band] = tone.getCoefficients ((ToneEqualiser::Band) band);
 
-    for (size_t i = 0; i < pairs.size(); ++i)
-        result[i] = coefficientsOf ((*pairs[i])[0]);
-
+    result[6] = VocalChainTestAccess::deEsser (chain).getDetectorCoefficients();
     return result;
 }
 
-void processSilence (QuenfieldAudioProcessor& p, int channels = 2)
-{
-    juce::AudioBuffer<float> buffer (channels, 256);
-    buffer.clear();
-    process (p, buffer);
-}
-
 // A second-order section is stable when both poles lie inside the unit circle.
-bool isStable (const std::vector<float>& c)
+bool isStable (const std::array<float, 5>& c)
 {
-    if (c.size() != 5)
-        return false;
-
     const float a1 = c[3], a2 = c[4];
     return std::abs (a2) < 1.0f && std::abs (a1) < 1.0f + a2;
 }
 } // namespace
-
-TEST (ToneEqualiser, BothChannelsShareOneCoefficientSetPerPair)
-{
-    QuenfieldAudioProcessor p;
-    p.prepareToPlay (48000.0, 256);
-
-    for (auto* pair : Access::filterPairs (p))
-        EXPECT_EQ ((*pair)[0].coefficients.get(), (*pair)[1].coefficients.get());
-}
-
-TEST (ToneEqualiser, MovingOneBandRecomputesOnlyThatBand)
-{
-    QuenfieldAudioProcessor p;
-    p.prepareToPlay (48000.0, 256);
-    const auto before = snapshot (p);
-
-    setParam (p, "midGain", 6.0f);
-    processSilence (p);
-    const auto after = snapshot (p);
-
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ (before[i] != after[i], i == 3) << "pair " << i;
-
-    // The recomputed band is exactly what the framework's design gives.
-    const auto design = juce::dsp::IIR::Coefficients<float>::makePeakFilter (48000.0, 2500.0f, 0.9f,
-                                                                              juce::Decibels::decibelsToGain (6.0f));
-    EXPECT_EQ (after[3], coefficientsOf (*std::make_unique<juce::dsp::IIR::Filter<float>> (design)));
-}
-
-TEST (ToneEqualiser, NewSampleRateRecomputesEveryPair)
-{
-    QuenfieldAudioProcessor p;
-    p.prepareToPlay (48000.0, 256);
-    const auto at48 = snapshot (p);
-    p.prepareToPlay (96000.0, 256);
-    const auto at96 = snapshot (p);
-
-    for (size_t i = 0; i < at48.size(); ++i)
-        EXPECT_NE (at48[i], at96[i]) << "pair " << i;
-}
 
 TEST (ToneEqualiser, BypassedSectionFollowsParametersAndKeepsItsState)
 {
@@ -127,6 +75,7 @@ TEST (ToneEqualiser, StaysStableAndFiniteAtLowAndHighSampleRates)
             setParams (p, { { "hpfFreq", 500.0f }, { "lpfFreq", 20000.0f }, { "airGain", 18.0f },
                             { "highGain", 18.0f }, { "deEssFreq", 10000.0f }, { "deEssAmount", 100.0f } });
             p.prepareToPlay (rate, 480);
+            settle (p, channels, 1); // designs the filters
 
             for (const auto& c : snapshot (p))
                 EXPECT_TRUE (isStable (c));

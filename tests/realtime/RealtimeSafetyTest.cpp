@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "AudioThreadProbe.h"
-#include "processor/ParameterIDs.h"
 #include "../processor/ProcessorTestHelpers.h"
 
 using namespace testhelpers;

@@ -85,11 +85,11 @@ struct MatchCase
 void saveUserPreset (const juce::String& name)
 {
     QuenfieldAudioProcessor p;
-    p.setParameterValue (ParameterIDs::midGain, 4.5f);
-    p.setParameterValue (ParameterIDs::reverbMix, 25.0f);
-    p.setParameterValue (ParameterIDs::satDrive, 8.0f);
-    p.setParameterValue (ParameterIDs::satMix, 40.0f);
-    p.setParameterValue (ParameterIDs::outputGain, -12.0f);   // a user preset never moves the end gains
+    p.setParameterValue (Parameters::id (Parameters::midGain), 4.5f);
+    p.setParameterValue (Parameters::id (Parameters::reverbMix), 25.0f);
+    p.setParameterValue (Parameters::id (Parameters::satDrive), 8.0f);
+    p.setParameterValue (Parameters::id (Parameters::satMix), 40.0f);
+    p.setParameterValue (Parameters::id (Parameters::outputGain), -12.0f);   // a user preset never moves the end gains
     ASSERT_TRUE (p.saveUserPreset (name));
 }
 } // namespace
@@ -105,16 +105,16 @@ TEST_F (RenderTool, RenderMatchesTheProcessorSampleForSample)
           { "--preset", "Warm", "--set", "satDrive=9", "--set", "width=150", "--block", "300", "--tail" },
           [] (QuenfieldAudioProcessor& p) {
               p.loadFactoryPreset ("Warm");
-              p.setParameterValue (ParameterIDs::satDrive, 9.0f);
-              p.setParameterValue (ParameterIDs::width, 150.0f);
+              p.setParameterValue (Parameters::id (Parameters::satDrive), 9.0f);
+              p.setParameterValue (Parameters::id (Parameters::width), 150.0f);
           },
           300, true, 2, 32, 0.0, nullptr },
         { "mono 24-bit AIFF, out-of-range value clamped", "mono.aiff", 1, 44100.0, 24, "out.aif",
           { "--preset", "Podcast", "--set", "compRatio=50", "--set=inputGain=6" },
           [] (QuenfieldAudioProcessor& p) {
               p.loadFactoryPreset ("Podcast");
-              p.setParameterValue (ParameterIDs::compRatio, 20.0f);
-              p.setParameterValue (ParameterIDs::inputGain, 6.0f);
+              p.setParameterValue (Parameters::id (Parameters::compRatio), 20.0f);
+              p.setParameterValue (Parameters::id (Parameters::inputGain), 6.0f);
           },
           512, false, 1, 24, 1.5 * lsb24, "compRatio=50 is outside its range 1 to 20: clamped to 20" },
         { "user preset from the plug-in's folder", "user.wav", 2, 44100.0, 32, "out.wav",
@@ -124,8 +124,8 @@ TEST_F (RenderTool, RenderMatchesTheProcessorSampleForSample)
         { "mono input made stereo, 16 bits asked for", "mono24.wav", 1, 32000.0, 24, "out.wav",
           { "--channels", "2", "--bits", "16", "--set", "width=200", "--set", "reverbMix=40", "--tail" },
           [] (QuenfieldAudioProcessor& p) {
-              p.setParameterValue (ParameterIDs::width, 200.0f);
-              p.setParameterValue (ParameterIDs::reverbMix, 40.0f);
+              p.setParameterValue (Parameters::id (Parameters::width), 200.0f);
+              p.setParameterValue (Parameters::id (Parameters::reverbMix), 40.0f);
           },
           512, true, 2, 16, 1.5 * lsb16, nullptr },
        #if JUCE_USE_FLAC
@@ -133,8 +133,8 @@ TEST_F (RenderTool, RenderMatchesTheProcessorSampleForSample)
           { "--preset", "Rap", "--set", "compBypass=1", "--set", "outputGain=-6" },
           [] (QuenfieldAudioProcessor& p) {
               p.loadFactoryPreset ("Rap");
-              p.setParameterValue (ParameterIDs::compBypass, 1.0f);
-              p.setParameterValue (ParameterIDs::outputGain, -6.0f);
+              p.setParameterValue (Parameters::id (Parameters::compBypass), 1.0f);
+              p.setParameterValue (Parameters::id (Parameters::outputGain), -6.0f);
           },
           512, false, 2, 16, 1.5 * lsb16, nullptr },
        #endif
@@ -281,9 +281,9 @@ TEST_F (RenderTool, SavedStateReproducesTheRender)
     host.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (host.getCurrentPresetName(), "Rap");
     EXPECT_TRUE (host.isCurrentPresetModified());
-    EXPECT_FLOAT_EQ (host.getParameterValue (ParameterIDs::reverbMix), 30.0f);
-    EXPECT_FLOAT_EQ (host.getParameterValue (ParameterIDs::hpfFreq), 123.45f);
-    EXPECT_FLOAT_EQ (host.getParameterValue (ParameterIDs::inputGain), -3.0f);
+    EXPECT_FLOAT_EQ (host.getParameterValue (Parameters::id (Parameters::reverbMix)), 30.0f);
+    EXPECT_FLOAT_EQ (host.getParameterValue (Parameters::id (Parameters::hpfFreq)), 123.45f);
+    EXPECT_FLOAT_EQ (host.getParameterValue (Parameters::id (Parameters::inputGain)), -3.0f);
 
     // Saving needs no audio.
     const auto alone = run ({ "--state", state.getFullPathName(), "--save-state", file ("copy.qstate").getFullPathName() });

@@ -8,7 +8,7 @@
 // data folders) hides a fault.
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/ParameterIDs.h"
+#include "processor/Parameters.h"
 #include "processor/QuenfieldAudioProcessor.h"
 #include "VersionResource.h"
 
@@ -19,7 +19,6 @@
 
 namespace
 {
-namespace ID = ParameterIDs;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -81,13 +80,13 @@ void setParam (QuenfieldAudioProcessor& reference, const char* id, float value)
 // writes them: as normalised values, one parameter at a time.
 void copyParametersToHost (QuenfieldAudioProcessor& reference, juce::AudioPluginInstance& hosted, Checks& checks)
 {
-    for (int i = 0; i < ID::count; ++i)
+    for (int i = 0; i < Parameters::count; ++i)
     {
         const float value = reference.getParameters()[i]->getValue();
         auto* hostedParam = hosted.getParameters()[i];
         hostedParam->setValueNotifyingHost (value);
         checks.expect (std::abs (hostedParam->getValue() - value) < 1.0e-6f,
-                       juce::String (ID::all[(size_t) i]) + " takes the value the host sent");
+                       juce::String (Parameters::id ((Parameters::Index) i)) + " takes the value the host sent");
     }
 }
 
@@ -177,7 +176,7 @@ void checkIdentityAndParameters (const juce::String& modulePath, Checks& checks)
 
     for (int i = 0; i < 25; ++i)
     {
-        const auto where = "parameter " + juce::String (i) + " (" + ID::all[(size_t) i] + ")";
+        const auto where = "parameter " + juce::String (i) + " (" + Parameters::id ((Parameters::Index) i) + ")";
         checks.expectEqual (params[i]->getName (100), expected[i]->getName (100), where + " name");
         checks.expect (std::abs (params[i]->getDefaultValue() - expected[i]->getDefaultValue()) < 1.0e-6f,
                        where + " default");
@@ -243,9 +242,9 @@ void checkStateRoundTrip (const juce::String& modulePath, Checks& checks)
 
     QuenfieldAudioProcessor reference;
     reference.loadFactoryPreset ("Podcast");
-    setParam (reference, ID::inputGain, 6.0f);
-    setParam (reference, ID::outputGain, -3.5f);
-    setParam (reference, ID::spaceBypass, 1.0f);
+    setParam (reference, Parameters::id (Parameters::inputGain), 6.0f);
+    setParam (reference, Parameters::id (Parameters::outputGain), -3.5f);
+    setParam (reference, Parameters::id (Parameters::spaceBypass), 1.0f);
     copyParametersToHost (reference, *hosted.instance, checks);
 
     juce::MemoryBlock state;
@@ -258,10 +257,10 @@ void checkStateRoundTrip (const juce::String& modulePath, Checks& checks)
 
     second.instance->setStateInformation (state.getData(), (int) state.getSize());
 
-    for (int i = 0; i < ID::count; ++i)
+    for (int i = 0; i < Parameters::count; ++i)
         checks.expect (std::abs (second.instance->getParameters()[i]->getValue()
                                  - reference.getParameters()[i]->getValue()) < 1.0e-6f,
-                       juce::String (ID::all[(size_t) i]) + " survives the round trip");
+                       juce::String (Parameters::id ((Parameters::Index) i)) + " survives the round trip");
 }
 
 // The plug-in keeps its presets under the user's roaming application data. The test's Wine prefix

@@ -78,7 +78,7 @@ struct QuenfieldRenderer::Job
 
 QuenfieldRenderer::QuenfieldRenderer (const RenderOptions& o, std::ostream& outStream, std::ostream& errStream,
                                       bool terminal)
-    : options (o), chainSettings (o), out (outStream), err (errStream), outputIsTerminal (terminal)
+    : options (o), renderSettings (o), out (outStream), err (errStream), outputIsTerminal (terminal)
 {
     formats.registerBasicFormats();
 }
@@ -111,7 +111,7 @@ int QuenfieldRenderer::run()
             listPresets (*processor);
 
         if (options.listParameters)
-            listParameters (*processor);
+            listParameters();
 
         return 0;
     }
@@ -138,7 +138,7 @@ std::unique_ptr<QuenfieldAudioProcessor> QuenfieldRenderer::createProcessor (juc
                                                                              juce::Result& result) const
 {
     auto processor = std::make_unique<QuenfieldAudioProcessor>();
-    result = chainSettings.applyTo (*processor, warnings);
+    result = renderSettings.applyTo (*processor, warnings);
     return processor;
 }
 
@@ -451,21 +451,15 @@ void QuenfieldRenderer::listPresets (QuenfieldAudioProcessor& processor)
     out << std::flush;
 }
 
-void QuenfieldRenderer::listParameters (QuenfieldAudioProcessor& processor)
+void QuenfieldRenderer::listParameters()
 {
-    for (auto* id : ParameterIDs::all)
+    for (const auto& p : Parameters::table)
     {
-        auto* parameter = processor.apvts.getParameter (id);
+        const auto rangeText = RenderSettings::formatNumber (p.start, 2) + " to " + RenderSettings::formatNumber (p.end, 2);
+        const auto defaultText = RenderSettings::formatNumber (p.defaultValue, 2);
 
-        if (parameter == nullptr)
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        const auto rangeText = ChainSettings::formatNumber (range.start, 2) + " to " + ChainSettings::formatNumber (range.end, 2);
-        const auto defaultText = ChainSettings::formatNumber (range.convertFrom0to1 (parameter->getDefaultValue()), 2);
-
-        out << juce::String (id).paddedRight (' ', 17) << rangeText.paddedRight (' ', 16)
-            << ("default " + defaultText).paddedRight (' ', 15) << parameter->getName (64) << "\n";
+        out << juce::String (p.id).paddedRight (' ', 17) << rangeText.paddedRight (' ', 16)
+            << ("default " + defaultText).paddedRight (' ', 15) << p.name << "\n";
     }
 
     out << std::flush;

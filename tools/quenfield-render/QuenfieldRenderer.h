@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioFileLength.h"
-#include "ChainSettings.h"
+#include "RenderSettings.h"
 #include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -46,14 +46,14 @@ private:
     juce::Result render (const Job& job);
 
     void listPresets (QuenfieldAudioProcessor& processor);
-    void listParameters (QuenfieldAudioProcessor& processor);
+    void listParameters();
 
     juce::String describe (const juce::File& file) const;
     juce::String readableFormats() const;
     bool isCancelled() const noexcept  { return cancelFlag != nullptr && cancelFlag->load(); }
 
     const RenderOptions options;
-    const ChainSettings chainSettings;
+    const RenderSettings renderSettings;
     std::ostream& out;
     std::ostream& err;
     const bool outputIsTerminal;

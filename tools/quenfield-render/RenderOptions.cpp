@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "processor/ParameterIDs.h"
+#include "processor/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +53,8 @@ juce::String allParameterIDs()
 {
     juce::StringArray ids;
 
-    for (auto* id : ParameterIDs::all)
-        ids.add (id);
+    for (const auto& p : Parameters::table)
+        ids.add (p.id);
 
     return ids.joinIntoString (", ");
 }
@@ -67,8 +67,7 @@ juce::Result parseSetting (const juce::String& text, RenderOptions::Setting& set
     const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
     const auto valueText = text.fromFirstOccurrenceOf ("=", false, false).trim();
 
-    if (std::find_if (ParameterIDs::all.begin(), ParameterIDs::all.end(),
-                      [&] (const char* known) { return id == known; }) == ParameterIDs::all.end())
+    if (Parameters::find (id) == nullptr)
     {
         const auto similar = RenderOptions::findSimilarParameterIDs (id);
 
@@ -115,8 +114,9 @@ juce::StringArray RenderOptions::findSimilarParameterIDs (const juce::String& id
     const auto lower = id.toLowerCase();
     std::vector<std::pair<int, juce::String>> candidates;
 
-    for (auto* known : ParameterIDs::all)
+    for (const auto& p : Parameters::table)
     {
+        const auto* known = p.id;
         const auto knownLower = juce::String (known).toLowerCase();
         int distance = editDistance (lower, knownLower);
 

@@ -5,10 +5,10 @@
 
 // The settings a render asks for: a saved state, then a preset, then single parameters. They are
 // applied afresh to the processor of each file, so that every file starts from the same chain.
-class ChainSettings
+class RenderSettings
 {
 public:
-    explicit ChainSettings (const RenderOptions& options);
+    explicit RenderSettings (const RenderOptions& options);
 
     // Fails, naming the problem, on a state file that cannot be read or is not a state block, and
     // on an unknown preset. Values outside a parameter's range are clamped to it; each such

@@ -1,4 +1,4 @@
-#include "ChainSettings.h"
+#include "RenderSettings.h"
 
 #include "presets/PresetLibrary.h"
 #include "presets/SafeXmlReader.h"
@@ -8,12 +8,12 @@ namespace
 constexpr size_t maxStateFileBytes = 16 * 1024 * 1024;
 } // namespace
 
-ChainSettings::ChainSettings (const RenderOptions& options)
+RenderSettings::RenderSettings (const RenderOptions& options)
     : stateFile (options.stateFile), preset (options.preset), settings (options.settings)
 {
 }
 
-juce::String ChainSettings::formatNumber (double value, int maxDecimals)
+juce::String RenderSettings::formatNumber (double value, int maxDecimals)
 {
     auto text = juce::String (value, maxDecimals);
 
@@ -23,7 +23,7 @@ juce::String ChainSettings::formatNumber (double value, int maxDecimals)
     return text == "-0" ? juce::String ("0") : text;
 }
 
-juce::Result ChainSettings::applyTo (QuenfieldAudioProcessor& processor, juce::StringArray* warnings) const
+juce::Result RenderSettings::applyTo (QuenfieldAudioProcessor& processor, juce::StringArray* warnings) const
 {
     if (stateFile != juce::File())
         if (const auto result = applyState (processor); result.failed())
@@ -54,7 +54,7 @@ juce::Result ChainSettings::applyTo (QuenfieldAudioProcessor& processor, juce::S
     return juce::Result::ok();
 }
 
-juce::Result ChainSettings::applyState (QuenfieldAudioProcessor& processor) const
+juce::Result RenderSettings::applyState (QuenfieldAudioProcessor& processor) const
 {
     if (! stateFile.existsAsFile())
         return juce::Result::fail ("cannot read the state file " + stateFile.getFullPathName());
@@ -80,7 +80,7 @@ juce::Result ChainSettings::applyState (QuenfieldAudioProcessor& processor) cons
     return juce::Result::ok();
 }
 
-juce::Result ChainSettings::applyPreset (QuenfieldAudioProcessor& processor) const
+juce::Result RenderSettings::applyPreset (QuenfieldAudioProcessor& processor) const
 {
     PresetLibrary presets (processor);
 

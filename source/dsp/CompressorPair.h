@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ChainSettings.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+// The compression section: the framework's feed-forward compressor, one independent instance for
+// each of channels 0 and 1 (no stereo linking). The make-up gain is the output gain's business.
+class CompressorPair
+{
+public:
+    // Clears the detectors and forgets the applied settings.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+
+    // When any of threshold, ratio, attack and release moved, sends all four to both compressors.
+    void update (const ChainSettings& settings) noexcept;
+
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+private:
+    std::array<juce::dsp::Compressor<float>, 2> compressors;
+
+    // Threshold, ratio, attack and release last sent; 999 is outside every range.
+    static constexpr float unapplied = 999.0f;
+    float appliedThreshold = unapplied, appliedRatio = unapplied, appliedAttack = unapplied, appliedRelease = unapplied;
+};

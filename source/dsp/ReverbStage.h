@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ChainSettings.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+// The framework's reverb, run in place: mono on a one-channel block, stereo on a two-channel block,
+// nothing for other counts. It always runs while the space section is on, whatever the mix; its
+// own smoothing moves the gains when the settings change.
+class ReverbStage
+{
+public:
+    // Clears the delay lines and forgets the applied settings.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+
+    // When size, damping or mix moved, sends all settings to the reverb.
+    void update (const ChainSettings& settings) noexcept;
+
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // The settings last sent to the reverb.
+    const juce::Reverb::Parameters& getParameters() const noexcept  { return parameters; }
+
+private:
+    juce::dsp::Reverb reverb;
+    juce::Reverb::Parameters parameters;
+
+    // -1 is outside every range, so that the first update sends everything.
+    static constexpr float unapplied = -1.0f;
+    float appliedSize = unapplied, appliedDamping = unapplied, appliedMix = unapplied;
+};

@@ -1,0 +1,32 @@
+#include "Saturation.h"
+
+#include "StageHelpers.h"
+
+namespace
+{
+constexpr float amountFloor = 0.01f;
+} // namespace
+
+void Saturation::update (const ChainSettings& s) noexcept
+{
+    driveDecibels = s.satDrive;
+    mixPercent = s.satMix;
+}
+
+void Saturation::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (driveDecibels <= amountFloor || mixPercent <= amountFloor)
+        return;
+
+    const float d = StageHelpers::decibelsToGain (driveDecibels);
+    const float m = mixPercent / 100.0f;
+    const auto numSamples = block.getNumSamples();
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* x = block.getChannelPointer (ch);
+
+        for (size_t i = 0; i < numSamples; ++i)
+            x[i] = x[i] + m * (std::tanh (d * x[i]) - x[i]);
+    }
+}

@@ -1,0 +1,83 @@
+#include "VocalChain.h"
+
+void VocalChain::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
+{
+    sampleRate = newSampleRate;
+
+    // The stages prepare for a stereo block whatever the layout: they work on at most two
+    // channels, and the framework's classes size nothing by the channel count here.
+    juce::ignoreUnused (numChannels);
+    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
+
+    inputGain.prepare (spec);
+    outputGain.prepare (spec);
+    tone.prepare (spec);
+    compressors.prepare (spec);
+    deEsser.prepare (spec);
+    saturation.prepare (spec);
+    width.prepare (spec);
+    reverb.prepare (spec);
+}
+
+void VocalChain::reset() noexcept
+{
+    inputGain.reset();
+    outputGain.reset();
+    tone.reset();
+    compressors.reset();
+    deEsser.reset();
+    saturation.reset();
+    width.reset();
+    reverb.reset();
+}
+
+void VocalChain::process (const juce::dsp::AudioBlock<float>& block, const ChainSettings& s)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (block.getNumSamples() == 0)
+        return;
+
+    // Settings reach the stages at the block boundary, also those of bypassed sections, so that
+    // a section switched back on uses the current settings at once.
+    tone.update (s);
+    deEsser.update (s);
+    compressors.update (s);
+    reverb.update (s);
+    saturation.update (s);
+    width.update (s);
+
+    inputGain.setTargetDecibels (s.inputGain);
+
+    // A bypassed compressor also drops its make-up gain.
+    outputGain.setTargetDecibels (s.outputGain + (s.compBypass ? 0.0f : s.compMakeup));
+
+    inputGain.process (block);
+    inputMeter.measure (block);
+
+    if (! s.toneBypass)
+        tone.process (block);
+
+    if (! s.compBypass)
+        compressors.process (block);
+
+    if (! s.characterBypass)
+    {
+        deEsser.process (block);
+        saturation.process (block);
+    }
+
+    if (! s.spaceBypass)
+    {
+        width.process (block);
+        reverb.process (block);
+    }
+
+    outputGain.process (block);
+    outputMeter.measure (block);
+}
+
+VocalChain::Levels VocalChain::getLevels() const noexcept
+{
+    return { inputMeter.getLeft(), inputMeter.getRight(), outputMeter.getLeft(), outputMeter.getRight() };
+}
