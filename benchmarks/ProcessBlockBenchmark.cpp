@@ -3,6 +3,7 @@
 
 #include "processor/FactoryPresets.h"
 #include "processor/QuenfieldAudioProcessor.h"
+#include "XErrorHandler.h"
 
 #include <utility>
 #include <vector>
@@ -144,6 +145,7 @@ BENCHMARK (BM_FrameworkReverbAlone)->Arg (64)->Arg (512);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    installTolerantXErrorHandler();   // a bare X server sends errors that would end the program
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

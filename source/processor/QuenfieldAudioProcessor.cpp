@@ -179,8 +179,8 @@ bool QuenfieldAudioProcessor::isParameterOn (const juce::String& parameterID) co
 
 void QuenfieldAudioProcessor::parameterChanged (const juce::String&, float)
 {
-    if (! applyingPreset.load())
-        currentPresetModified.store (true);
+    // Any thread, the audio thread included: one atomic increment.
+    presetRecord.noteParameterChange();
 }
 
 //==============================================================================
@@ -217,15 +217,14 @@ ChainSettings QuenfieldAudioProcessor::readSettings() const noexcept
 //==============================================================================
 void QuenfieldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The record says "not modified" only if no parameter changed since the values were copied.
+    const auto before = presetRecord.now();
     auto state = apvts.copyState();
+    const auto record = presetRecord.readForValuesCopiedAfter (before);
 
-    {
-        const juce::ScopedLock lock (presetLock);
-        state.setProperty ("uiCurrentPresetName", currentPresetName, nullptr);
-        state.setProperty ("uiCurrentPresetIsUser", currentPresetIsUser, nullptr);
-    }
-
-    state.setProperty ("uiCurrentPresetModified", currentPresetModified.load(), nullptr);
+    state.setProperty ("uiCurrentPresetName", record.name, nullptr);
+    state.setProperty ("uiCurrentPresetIsUser", record.isUser, nullptr);
+    state.setProperty ("uiCurrentPresetModified", record.isModified, nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -247,11 +246,28 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
     const bool isUser = readFlag (tree, "uiCurrentPresetIsUser");
     const bool isModified = readFlag (tree, "uiCurrentPresetModified");
 
-    applyParameterTree (std::move (tree));
-    setCurrentPreset (name, isUser, isModified);
+    presetRecord.beginApplying();
+    const auto written = applyParameterTree (std::move (tree));
+    finishApplying (name, isUser, written, ! isModified);
 }
 
-void QuenfieldAudioProcessor::applyParameterTree (juce::ValueTree tree)
+QuenfieldAudioProcessor::ParameterValues QuenfieldAudioProcessor::getParameterValues() const
+{
+    ParameterValues values;
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = rawValues[i]->load();
+
+    return values;
+}
+
+float QuenfieldAudioProcessor::heldValue (size_t index, double value) const
+{
+    const auto* param = apvts.getParameter (Parameters::id ((Parameters::Index) index));
+    return param->convertFrom0to1 (param->convertTo0to1 ((float) value));
+}
+
+QuenfieldAudioProcessor::ParameterValues QuenfieldAudioProcessor::applyParameterTree (juce::ValueTree tree)
 {
     // Values are turned into numbers here. One that is not a number (NaN) would pass through the
     // parameter's range unclamped and reach the signal chain, and one too large for a double
@@ -273,20 +289,53 @@ void QuenfieldAudioProcessor::applyParameterTree (juce::ValueTree tree)
 
     // A parameter the tree does not mention keeps its current value (the parameter tree would
     // otherwise reset it to its default).
+    auto written = getParameterValues();
+
     for (const auto& p : Parameters::table)
     {
         if (! tree.getChildWithProperty ("id", p.id).isValid())
         {
             juce::ValueTree param ("PARAM");
             param.setProperty ("id", p.id, nullptr);
-            param.setProperty ("value", rawValues[(size_t) p.index]->load(), nullptr);
+            param.setProperty ("value", written[(size_t) p.index], nullptr);
             tree.appendChild (param, nullptr);
         }
     }
 
-    applyingPreset.store (true);
+    // What the parameter tree will do with it: the last entry of an ID wins, and an entry without
+    // a value sets the default.
+    for (const auto& child : tree)
+    {
+        if (const auto* row = Parameters::find (child.getProperty ("id").toString()))
+        {
+            const auto* param = apvts.getParameter (row->id);
+            written[(size_t) row->index] = heldValue ((size_t) row->index,
+                                                      child.getProperty ("value", param->convertFrom0to1 (param->getDefaultValue())));
+        }
+    }
+
     apvts.replaceState (tree);
-    applyingPreset.store (false);
+    return written;
+}
+
+void QuenfieldAudioProcessor::finishApplying (const juce::String& name, bool isUser, const ParameterValues& written,
+                                              bool unmodified)
+{
+    // Another thread (host automation, a state restored by the host) may have changed parameters
+    // while these were written: the preset is unmodified only if its values are all there now,
+    // checked after the count the record is given.
+    const auto checkedAt = presetRecord.now();
+    const auto now = getParameterValues();
+    bool holdsWritten = true;
+
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        // Distinct values of a parameter lie at least one step apart; rounding noise is far less.
+        const auto step = Parameters::table[i].step;
+        holdsWritten = holdsWritten && std::abs (now[i] - written[i]) < 0.5f * step;
+    }
+
+    presetRecord.endApplying (name, isUser, checkedAt, unmodified && holdsWritten);
 }
 
 //==============================================================================
@@ -302,57 +351,52 @@ juce::StringArray QuenfieldAudioProcessor::getFactoryPresetNames()
 
 void QuenfieldAudioProcessor::loadFactoryPreset (const juce::String& name)
 {
-    applyingPreset.store (true);
+    presetRecord.beginApplying();
+    auto written = getParameterValues();
 
     for (const auto& preset : FactoryPresets::presets)
     {
         if (name == preset.name)
         {
             for (size_t i = 0; i < FactoryPresets::parameterOrder.size(); ++i)
-                setParameterValue (FactoryPresets::parameterOrder[i], preset.values[i]);
+            {
+                const auto* id = FactoryPresets::parameterOrder[i];
+                const auto index = (size_t) Parameters::find (id)->index;
+                setParameterValue (id, preset.values[i]);
+                written[index] = heldValue (index, preset.values[i]);
+            }
 
             break;
         }
     }
 
-    applyingPreset.store (false);
-    setCurrentPreset (name, false, false);
+    finishApplying (name, false, written, true);
 }
 
 void QuenfieldAudioProcessor::setCurrentPreset (const juce::String& name, bool isUser, bool isModified)
 {
-    {
-        const juce::ScopedLock lock (presetLock);
-        currentPresetName = name.isEmpty() ? juce::String ("Presets") : name;
-        currentPresetIsUser = isUser;
-    }
-
-    currentPresetModified.store (isModified);
+    presetRecord.set (name, isUser, isModified);
 }
 
 juce::String QuenfieldAudioProcessor::getCurrentPresetName() const
 {
-    const juce::ScopedLock lock (presetLock);
-    return currentPresetName;
+    return presetRecord.read().name;
 }
 
 bool QuenfieldAudioProcessor::isCurrentPresetUser() const
 {
-    const juce::ScopedLock lock (presetLock);
-    return currentPresetIsUser;
+    return presetRecord.read().isUser;
 }
 
 bool QuenfieldAudioProcessor::isCurrentPresetModified() const
 {
-    return currentPresetModified.load();
+    return presetRecord.read().isModified;
 }
 
 juce::String QuenfieldAudioProcessor::getCurrentPresetDisplayName() const
 {
-    // The name is never empty: setCurrentPreset stores "Presets" for an empty one.
-    const bool modified = currentPresetModified.load();
-    const auto name = getCurrentPresetName();
-    return modified ? name + " *" : name;
+    const auto record = presetRecord.read();
+    return record.isModified ? record.name + " *" : record.name;
 }
 
 juce::StringArray QuenfieldAudioProcessor::getUserPresetNames() const
@@ -382,21 +426,28 @@ bool QuenfieldAudioProcessor::loadUserPreset (const juce::String& name)
     const float inputGain = getParameterValue (Parameters::id (Parameters::inputGain));
     const float outputGain = getParameterValue (Parameters::id (Parameters::outputGain));
 
-    applyParameterTree (std::move (tree));
+    presetRecord.beginApplying();
+    auto written = applyParameterTree (std::move (tree));
 
     setParameterValue (Parameters::id (Parameters::inputGain), inputGain);
     setParameterValue (Parameters::id (Parameters::outputGain), outputGain);
+    written[Parameters::inputGain] = heldValue (Parameters::inputGain, inputGain);
+    written[Parameters::outputGain] = heldValue (Parameters::outputGain, outputGain);
 
-    setCurrentPreset (name, true, false);
+    finishApplying (name, true, written, true);
     return true;
 }
 
 bool QuenfieldAudioProcessor::saveUserPreset (const juce::String& name)
 {
+    // Counted before the copy: a change after this point, even one in the copy, leaves the saved
+    // preset modified.
+    const auto before = presetRecord.now();
+
     if (! presetManager.savePreset (name, apvts.copyState()))
         return false;
 
-    setCurrentPreset (name, true, false);
+    presetRecord.savedAs (name, before);
     return true;
 }
 
@@ -405,15 +456,7 @@ bool QuenfieldAudioProcessor::renameUserPreset (const juce::String& oldName, con
     if (! presetManager.renamePreset (oldName, newName))
         return false;
 
-    bool renamedCurrent;
-    {
-        const juce::ScopedLock lock (presetLock);
-        renamedCurrent = currentPresetIsUser && currentPresetName == oldName;
-    }
-
-    if (renamedCurrent)
-        setCurrentPreset (newName, true, false);
-
+    presetRecord.renamed (oldName, newName);
     return true;
 }
 
@@ -422,15 +465,7 @@ bool QuenfieldAudioProcessor::deleteUserPreset (const juce::String& name)
     if (! presetManager.deletePreset (name))
         return false;
 
-    bool deletedCurrent;
-    {
-        const juce::ScopedLock lock (presetLock);
-        deletedCurrent = currentPresetIsUser && currentPresetName == name;
-    }
-
-    if (deletedCurrent)
-        setCurrentPreset ("Presets", false, false);
-
+    presetRecord.deleted (name);
     return true;
 }
 

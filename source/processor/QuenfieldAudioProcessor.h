@@ -7,6 +7,7 @@
 
 #include "Parameters.h"
 #include "dsp/VocalChain.h"
+#include "presets/CurrentPresetRecord.h"
 #include "presets/PresetManager.h"
 
 // The plug-in around the vocal channel strip (VocalChain): buses, parameters, state and presets.
@@ -87,9 +88,21 @@ private:
     // This block's settings, each parameter read once from its raw-value atomic.
     ChainSettings readSettings() const noexcept;
 
-    // Installs a parameter tree (a saved state or a user preset) without marking the current
-    // preset as modified.
-    void applyParameterTree (juce::ValueTree tree);
+    // Values of all 25 parameters, in their own units, in the order of Parameters::table.
+    using ParameterValues = std::array<float, Parameters::count>;
+
+    ParameterValues getParameterValues() const;
+    // The value a parameter holds once `value` is written to it: clamped to its range, snapped to
+    // its step.
+    float heldValue (size_t index, double value) const;
+
+    // Installs a parameter tree (a saved state or a user preset) and returns the values it gives
+    // the parameters.
+    ParameterValues applyParameterTree (juce::ValueTree tree);
+
+    // The end of writing a preset or a state into the parameters: checks that they hold the
+    // values written, so that the record calls the preset unmodified only when it is.
+    void finishApplying (const juce::String& name, bool isUser, const ParameterValues& written, bool unmodified);
 
     VocalChain chain;
 
@@ -99,11 +112,7 @@ public:
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f }, outputLevelL { 0.0f }, outputLevelR { 0.0f };
 
 private:
-    juce::CriticalSection presetLock;
-    juce::String currentPresetName { "Presets" };
-    bool currentPresetIsUser = false;
-    std::atomic<bool> currentPresetModified { false };
-    std::atomic<bool> applyingPreset { false };
+    CurrentPresetRecord presetRecord;
 
     // Each parameter's raw-value atomic, looked up once at construction.
     std::array<std::atomic<float>*, Parameters::count> rawValues {};

@@ -127,18 +127,21 @@ TEST_F (PresetOperations, UserPresetsKeepTheLevelsAndTrackTheRecord)
 TEST_F (PresetOperations, RenamingAndDeletingFollowTheCurrentUserPreset)
 {
     ASSERT_TRUE (p.saveUserPreset ("One"));
-    ASSERT_TRUE (p.saveUserPreset ("Two")); // current
+    ASSERT_TRUE (p.saveUserPreset ("Zwei")); // current
+    ASSERT_TRUE (p.renameUserPreset ("Zwei", "Two"));
+    expectRecord ("Two", true, false);
     setParam (p, "width", 150.0f);
 
     ASSERT_TRUE (p.renameUserPreset ("One", "First"));
     expectRecord ("Two", true, true);
+    // The parameters are still not the preset's: a new name changes nothing about that.
     ASSERT_TRUE (p.renameUserPreset ("Two", "Second"));
-    expectRecord ("Second", true, false);
+    expectRecord ("Second", true, true);
     EXPECT_FALSE (p.renameUserPreset ("Second", "First"));
-    expectRecord ("Second", true, false);
+    expectRecord ("Second", true, true);
 
     ASSERT_TRUE (p.deleteUserPreset ("First"));
-    expectRecord ("Second", true, false);
+    expectRecord ("Second", true, true);
     ASSERT_TRUE (p.deleteUserPreset ("Second"));
     expectRecord ("Presets", false, false);
     EXPECT_FLOAT_EQ (p.getParameterValue ("width"), 150.0f);
@@ -163,4 +166,72 @@ TEST_F (PresetOperations, SavingIntoAReadOnlyFolderFailsAndChangesNothing)
     EXPECT_FALSE (p.renameUserPreset ("Safe", "Moved"));
     EXPECT_FALSE (p.deleteUserPreset ("Safe"));
     expectRecord ("Safe", true, true);
+}
+
+namespace
+{
+// Acts once, from inside the change of one parameter: as a host that moves a parameter or restores
+// its project while a preset is still being written.
+struct ActOnChange : juce::AudioProcessorValueTreeState::Listener
+{
+    ActOnChange (QuenfieldAudioProcessor& processor, const char* trigger, std::function<void()> act)
+        : p (processor), id (trigger), action (std::move (act))
+    {
+        p.apvts.addParameterListener (id, this);
+    }
+
+    ~ActOnChange() override  { p.apvts.removeParameterListener (id, this); }
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        if (auto act = std::exchange (action, nullptr))
+            act();
+    }
+
+    QuenfieldAudioProcessor& p;
+    juce::String id;
+    std::function<void()> action;
+};
+} // namespace
+
+TEST_F (PresetOperations, APresetIsUnmodifiedOnlyIfItsValuesSurviveWhatHappensWhileItIsWritten)
+{
+    QuenfieldAudioProcessor rap;
+    rap.loadFactoryPreset ("Rap");
+    juce::MemoryBlock rapState;
+    rap.getStateInformation (rapState);
+
+    // "Warm" writes the bypass switches first, then hpfFreq, ..., reverbMix last. Each action runs
+    // while hpfFreq changes.
+    const struct
+    {
+        const char* what;
+        std::function<void()> action;
+        bool modified;
+    } cases[] = {
+        { "a value that the preset writes afterwards", [&] { setParam (p, "reverbMix", 50.0f); }, false },
+        { "a value that the preset wrote already", [&] { setParam (p, "toneBypass", 1.0f); }, true },
+        { "a value that the preset leaves alone", [&] { setParam (p, "inputGain", -6.0f); }, true },
+        { "a restored state", [&] { p.setStateInformation (rapState.getData(), (int) rapState.getSize()); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        p.loadFactoryPreset ("Dark");
+        {
+            ActOnChange host (p, "hpfFreq", c.action);
+            p.loadFactoryPreset ("Warm");
+        }
+
+        EXPECT_EQ (p.getCurrentPresetName(), "Warm") << c.what;
+        EXPECT_EQ (p.isCurrentPresetModified(), c.modified) << c.what;
+
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        EXPECT_EQ (p.getXmlFromBinary (saved.getData(), (int) saved.getSize())->getStringAttribute ("uiCurrentPresetModified"),
+                   c.modified ? "1" : "0") << c.what;
+    }
+
+    // The restored state in the middle of "Warm" took hpfFreq to Rap's 95 Hz, and it stayed there.
+    EXPECT_FLOAT_EQ (p.getParameterValue ("hpfFreq"), 95.0f);
 }

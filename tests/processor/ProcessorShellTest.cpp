@@ -135,7 +135,7 @@ TEST (ProcessorShell, EditorOpensAndCloses)
 TEST (ProcessorShell, AnyParameterChangeMarksThePresetModified)
 {
     QuenfieldAudioProcessor p;
-    EXPECT_FALSE (QuenfieldProcessorTestAccess::presetModified (p));
+    EXPECT_FALSE (p.isCurrentPresetModified());
     testhelpers::setParam (p, "inputGain", 3.0f);
-    EXPECT_TRUE (QuenfieldProcessorTestAccess::presetModified (p));
+    EXPECT_TRUE (p.isCurrentPresetModified());
 }

@@ -9,5 +9,5 @@ struct QuenfieldProcessorTestAccess
 
     static VocalChain& chain (P& p)                        { return p.chain; }
     static const VocalChain& chain (const P& p)            { return p.chain; }
-    static bool presetModified (const P& p)                { return p.currentPresetModified.load(); }
+    static const CurrentPresetRecord& presetRecord (const P& p)  { return p.presetRecord; }
 };
