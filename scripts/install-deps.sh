@@ -14,6 +14,9 @@ packages=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm
     # FLAC files for the renderer (Debian's JUCE calls the system codec)
     libflac-dev
+    # the standalone program's audio: ALSA and JACK headers (JACK is loaded at run time); the
+    # JACK server its test runs against, and lilv's tools that read the LV2 bundle
+    libasound2-dev libjack-jackd2-dev jackd2 lilv-utils
     # windows on screen in tests, real mouse and key events for them, and a font for text
     xvfb xauth xdotool fontconfig-config fonts-dejavu-core
 )

@@ -110,10 +110,41 @@ bool QuenfieldAudioProcessor::acceptsMidi() const            { return false; }
 bool QuenfieldAudioProcessor::producesMidi() const           { return false; }
 bool QuenfieldAudioProcessor::isMidiEffect() const           { return false; }
 bool QuenfieldAudioProcessor::hasEditor() const              { return true; }
-int QuenfieldAudioProcessor::getNumPrograms()                { return 1; }
-int QuenfieldAudioProcessor::getCurrentProgram()             { return 0; }
-void QuenfieldAudioProcessor::setCurrentProgram (int)        {}
-const juce::String QuenfieldAudioProcessor::getProgramName (int) { return {}; }
+
+// Programs. The LV2 wrapper publishes one LV2 preset per program, so LV2 hosts get the factory
+// presets as programs, applied exactly as the preset menu applies them. Every other format sees a
+// single unnamed program that ignores changes, which the VST3 wrapper does not publish at all.
+namespace
+{
+bool factoryPresetsAreProgramsFor (juce::AudioProcessor::WrapperType type)
+{
+    return type == juce::AudioProcessor::wrapperType_LV2;
+}
+} // namespace
+
+int QuenfieldAudioProcessor::getNumPrograms()
+{
+    return factoryPresetsAreProgramsFor (wrapperType) ? getFactoryPresetNames().size() : 1;
+}
+
+int QuenfieldAudioProcessor::getCurrentProgram() { return 0; }
+
+void QuenfieldAudioProcessor::setCurrentProgram (int index)
+{
+    if (! factoryPresetsAreProgramsFor (wrapperType))
+        return;
+
+    const auto names = getFactoryPresetNames();
+
+    if (juce::isPositiveAndBelow (index, names.size()))
+        loadFactoryPreset (names[index]);
+}
+
+const juce::String QuenfieldAudioProcessor::getProgramName (int index)
+{
+    return factoryPresetsAreProgramsFor (wrapperType) ? getFactoryPresetNames()[index] : juce::String();
+}
+
 void QuenfieldAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* QuenfieldAudioProcessor::createEditor()

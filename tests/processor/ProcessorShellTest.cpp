@@ -60,6 +60,68 @@ TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
     }
 }
 
+namespace
+{
+std::unique_ptr<QuenfieldAudioProcessor> makeProcessorAs (juce::AudioProcessor::WrapperType type)
+{
+    // What the framework's wrappers do when they create the processor.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    auto p = std::make_unique<QuenfieldAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
+juce::String stateText (QuenfieldAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())->toString();
+}
+} // namespace
+
+TEST (ProcessorShell, OnlyLv2SeesTheFactoryPresetsAsPrograms)
+{
+    using W = juce::AudioProcessor;
+
+    for (const auto type : { W::wrapperType_Undefined, W::wrapperType_VST3, W::wrapperType_Standalone })
+    {
+        SCOPED_TRACE (type);
+        auto p = makeProcessorAs (type);
+        const auto before = stateText (*p);
+
+        EXPECT_EQ (p->getNumPrograms(), 1);
+        EXPECT_EQ (p->getProgramName (0), "");
+        p->setCurrentProgram (3);
+        EXPECT_EQ (stateText (*p), before);
+    }
+
+    auto lv2 = makeProcessorAs (W::wrapperType_LV2);
+    const auto names = QuenfieldAudioProcessor::getFactoryPresetNames();
+    ASSERT_EQ (lv2->getNumPrograms(), names.size());
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (lv2->getProgramName (i), names[i]);
+
+        // A program applies its preset exactly as the preset menu does.
+        testhelpers::setParam (*lv2, "inputGain", -3.0f);
+        lv2->setCurrentProgram (i);
+
+        QuenfieldAudioProcessor fromMenu;
+        testhelpers::setParam (fromMenu, "inputGain", -3.0f);
+        fromMenu.loadFactoryPreset (names[i]);
+        EXPECT_EQ (stateText (*lv2), stateText (fromMenu));
+    }
+
+    // Indices outside the list, as a broken LV2 preset could carry, change nothing.
+    const auto before = stateText (*lv2);
+    for (const auto index : { -1, names.size(), 1 << 30 })
+        lv2->setCurrentProgram (index);
+    EXPECT_EQ (lv2->getProgramName (-1), "");
+    EXPECT_EQ (stateText (*lv2), before);
+}
+
 TEST (ProcessorShell, EditorOpensAndCloses)
 {
     QuenfieldAudioProcessor p;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Checks what the Windows module offers and needs: it exports exactly the three VST3 entry points,
-# and it imports only DLLs that come with Windows (no MinGW runtime, no libpng/libjpeg/zlib DLL).
+# Checks what a Windows binary offers and needs: it exports exactly the given entry points (the
+# three VST3 ones for the plug-in module, none for the standalone program), and it imports only
+# DLLs that come with Windows (no MinGW runtime, no libpng/libjpeg/zlib DLL).
 #
-#   check-module-links.sh <objdump> <module>
+#   check-module-links.sh <objdump> <module> [expected export...]
 set -euo pipefail
 objdump="$1"
 module="$2"
+shift 2
+expected="$(printf '%s\n' "$@" | sed '/^$/d' | sort | tr '\n' ' ')"
 
 headers="$("$objdump" -p "$module")"
 
@@ -18,8 +21,8 @@ echo "exports: $exports"
 echo "imports: $imports"
 
 failures=0
-if [ "$exports" != "ExitDll GetPluginFactory InitDll " ]; then
-    echo "FAIL: the exports must be exactly ExitDll GetPluginFactory InitDll"
+if [ "$exports" != "$expected" ]; then
+    echo "FAIL: the exports must be exactly: ${expected:-none}"
     failures=1
 fi
 
