@@ -1,84 +1,38 @@
-// Cost of processBlock at 48 kHz stereo, per sample frame and as a real-time factor.
+// Cost of the hosted processor's processBlock at 48 kHz stereo, per sample frame and as a real-time
+// factor, and the framework's reverb alone. The run ends with a table of every audio row as a
+// ratio of the framework's reverb alone at the same block size.
 #include <benchmark/benchmark.h>
 
-#include "processor/FactoryPresets.h"
+#include "BenchmarkSignal.h"
 #include "processor/QuenfieldAudioProcessor.h"
 #include "XErrorHandler.h"
 
+#include <cstdio>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
+using benchmarksignal::sampleRate;
 using Settings = std::vector<std::pair<const char*, float>>;
 
-// The values of the factory preset "Wide" (every section active and audible), switches aside.
-Settings wideValues()
-{
-    Settings s;
-
-    for (const auto& preset : FactoryPresets::presets)
-        if (juce::String (preset.name) == "Wide")
-            for (size_t i = 0; i < preset.values.size(); ++i)
-                if (! Parameters::find (FactoryPresets::parameterOrder[i])->isSwitch)
-                    s.emplace_back (FactoryPresets::parameterOrder[i], preset.values[i]);
-
-    return s;
-}
-
-const Settings wide = wideValues();
-
-Settings onlySection (const char* keep, Settings extra = {})
-{
-    Settings s;
-    for (auto* id : { "toneBypass", "compBypass", "characterBypass", "spaceBypass" })
-        s.emplace_back (id, juce::String (id) == keep ? 0.0f : 1.0f);
-    for (auto& e : wide)
-        s.push_back (e);
-    for (auto& e : extra)
-        s.push_back (e);
-    return s;
-}
-
-void fillVoiceLike (juce::AudioBuffer<float>& buffer, int offset)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const double t = (double) (offset + i) / sampleRate;
-            buffer.setSample (ch, i, (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * 180.0 * t)
-                                              + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 6300.0 * t + ch)));
-        }
-}
-
-void report (benchmark::State& state, int blockSize)
-{
-    const double frames = (double) state.iterations() * blockSize;
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
-}
-
-void runChain (benchmark::State& state, const Settings& settings)
+// The factory preset "Wide" (every section active and audible), then the given values.
+void runChain (benchmark::State& state, const char* preset, const Settings& settings = {})
 {
     const int blockSize = (int) state.range (0);
     QuenfieldAudioProcessor p;
 
+    if (preset != nullptr)
+        p.loadFactoryPreset (preset);
+
     for (const auto& [id, value] : settings)
-        if (auto* param = p.apvts.getParameter (id))
-            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        p.setParameterValue (id, value);
 
     p.prepareToPlay (sampleRate, blockSize);
 
-    // A second of prepared input, cycled, so the signal does not stay constant.
-    std::vector<juce::AudioBuffer<float>> blocks;
-    for (int offset = 0; offset < (int) sampleRate; offset += blockSize)
-    {
-        blocks.emplace_back (2, blockSize);
-        fillVoiceLike (blocks.back(), offset);
-    }
-
+    const auto blocks = benchmarksignal::voiceLikeBlocks (blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     size_t next = 0;
@@ -93,16 +47,25 @@ void runChain (benchmark::State& state, const Settings& settings)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    report (state, blockSize);
+    benchmarksignal::report (state, blockSize);
 }
 
-void BM_Defaults (benchmark::State& s)        { runChain (s, {}); }
-void BM_Wide (benchmark::State& s)            { runChain (s, wide); }
-void BM_GainsOnly (benchmark::State& s)       { runChain (s, onlySection ("none")); }
-void BM_ToneOnly (benchmark::State& s)        { runChain (s, onlySection ("toneBypass")); }
-void BM_CompressorOnly (benchmark::State& s)  { runChain (s, onlySection ("compBypass")); }
-void BM_CharacterOnly (benchmark::State& s)   { runChain (s, onlySection ("characterBypass")); }
-void BM_SpaceOnly (benchmark::State& s)       { runChain (s, onlySection ("spaceBypass")); }
+// "Wide" with every section bypassed except `keep`.
+Settings onlySection (const char* keep)
+{
+    Settings s;
+    for (auto* id : { "toneBypass", "compBypass", "characterBypass", "spaceBypass" })
+        s.emplace_back (id, juce::String (id) == keep ? 0.0f : 1.0f);
+    return s;
+}
+
+void BM_Defaults (benchmark::State& s)        { runChain (s, nullptr); }
+void BM_Wide (benchmark::State& s)            { runChain (s, "Wide"); }
+void BM_GainsOnly (benchmark::State& s)       { runChain (s, "Wide", onlySection ("none")); }
+void BM_ToneOnly (benchmark::State& s)        { runChain (s, "Wide", onlySection ("toneBypass")); }
+void BM_CompressorOnly (benchmark::State& s)  { runChain (s, "Wide", onlySection ("compBypass")); }
+void BM_CharacterOnly (benchmark::State& s)   { runChain (s, "Wide", onlySection ("characterBypass")); }
+void BM_SpaceOnly (benchmark::State& s)       { runChain (s, "Wide", onlySection ("spaceBypass")); }
 
 // The framework's reverb on its own: the floor under the space stage, which the chain cannot undercut.
 void BM_FrameworkReverbAlone (benchmark::State& state)
@@ -117,20 +80,76 @@ void BM_FrameworkReverbAlone (benchmark::State& state)
     params.dryLevel = 0.93f;
     reverb.setParameters (params);
 
-    juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
-    fillVoiceLike (source, 0);
+    const auto blocks = benchmarksignal::voiceLikeBlocks (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    size_t next = 0;
+    juce::ScopedNoDenormals noDenormals;
 
     for (auto _ : state)
     {
-        buffer.makeCopyOf (source, true);
+        buffer.makeCopyOf (blocks[next], true);
+        next = (next + 1) % blocks.size();
 
         juce::dsp::AudioBlock<float> block (buffer);
         reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    report (state, blockSize);
+    benchmarksignal::report (state, blockSize);
 }
+
+// The console output, and at the end every audio row's cost as a ratio of the framework's reverb
+// alone at the same block size (medians when the run repeats).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            const auto counter = run.counters.find ("ns_per_frame");
+            if (counter == run.counters.end())
+                continue;
+
+            const auto name = run.run_name.str();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+
+            if (median || (run.run_type == Run::RT_Iteration && nsPerFrame.count (name) == 0))
+            {
+                if (nsPerFrame.count (name) == 0)
+                    order.push_back (name);
+                nsPerFrame[name] = counter->second.value;
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+
+        if (order.empty())
+            return;
+
+        std::printf ("\n%-36s %14s %22s\n", "", "ns per frame", "x framework reverb");
+
+        for (const auto& name : order)
+        {
+            const auto size = name.substr (name.rfind ('/') + 1);
+            const auto reverb = nsPerFrame.find ("BM_FrameworkReverbAlone/" + size);
+
+            if (reverb != nsPerFrame.end() && reverb->second > 0.0)
+                std::printf ("%-36s %14.2f %22.3f\n", name.c_str(), nsPerFrame[name], nsPerFrame[name] / reverb->second);
+            else
+                std::printf ("%-36s %14.2f\n", name.c_str(), nsPerFrame[name]);
+        }
+    }
+
+private:
+    std::map<std::string, double> nsPerFrame;
+    std::vector<std::string> order;
+};
 } // namespace
 
 BENCHMARK (BM_Defaults)->Arg (64)->Arg (512);
@@ -151,7 +170,8 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,101 +1,117 @@
-// Cost of each stage of the chain, and of VocalChain without the plug-in around it, with the
-// factory preset "Wide" (every section audible), 48 kHz stereo, per sample frame.
+// The headless chain (VocalChain) at the defaults and with the factory preset "Wide", and each of
+// its stages on its own with the "Wide" settings: 48 kHz stereo, ns per stereo frame.
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSignal.h"
 #include "dsp/VocalChain.h"
 #include "processor/FactoryPresets.h"
 #include "processor/Parameters.h"
 
-#include <vector>
+#include <functional>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+using benchmarksignal::sampleRate;
 
-ChainSettings wide()
+ChainSettings presetSettings (const char* name)
 {
-    std::array<float, Parameters::count> values {};
-    for (const auto& p : Parameters::table)
-        values[(size_t) p.index] = p.defaultValue;
+    auto settings = Parameters::defaultSettings();
 
     for (const auto& preset : FactoryPresets::presets)
-        if (juce::String (preset.name) == "Wide")
+        if (juce::String (preset.name) == name)
             for (size_t i = 0; i < preset.values.size(); ++i)
-                values[(size_t) Parameters::find (FactoryPresets::parameterOrder[i])->index] = preset.values[i];
+                if (const auto* row = Parameters::find (FactoryPresets::parameterOrder[i]))
+                {
+                    if (row->isSwitch)
+                        settings.*row->flag = preset.values[i] >= 0.5f;
+                    else
+                        settings.*row->value = preset.values[i];
+                }
 
-    return Parameters::toChainSettings ([&] (Parameters::Index i) { return values[(size_t) i]; });
+    return settings;
 }
 
-// A second of voice-like input, cycled block by block.
-std::vector<juce::AudioBuffer<float>> voiceBlocks (int blockSize)
-{
-    std::vector<juce::AudioBuffer<float>> blocks;
-
-    for (int offset = 0; offset < (int) sampleRate; offset += blockSize)
-    {
-        auto& b = blocks.emplace_back (2, blockSize);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const double t = (double) (offset + i) / sampleRate;
-                b.setSample (ch, i, (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * 180.0 * t)
-                                             + 0.1 * std::sin (juce::MathConstants<double>::twoPi * 6300.0 * t + ch)));
-            }
-    }
-
-    return blocks;
-}
-
-template <typename Process>
-void run (benchmark::State& state, Process&& process)
+// Runs `process` over a cycled second of voice-like stereo input, block by block.
+void run (benchmark::State& state, const std::function<void (const juce::dsp::AudioBlock<float>&)>& process)
 {
     const int blockSize = (int) state.range (0);
-    const auto blocks = voiceBlocks (blockSize);
+    const auto blocks = benchmarksignal::voiceLikeBlocks (blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     size_t next = 0;
     juce::ScopedNoDenormals noDenormals;
 
     for (auto _ : state)
     {
+        // The copy (a few hundred bytes) is timed too: pausing the timer would cost more than it.
         buffer.makeCopyOf (blocks[next], true);
         next = (next + 1) % blocks.size();
+
         process (juce::dsp::AudioBlock<float> (buffer));
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize * 1e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmarksignal::report (state, blockSize);
 }
 
-// A stage with its settings applied once, as in every block whose settings did not move.
-template <typename Stage>
-void BM_Stage (benchmark::State& state)
-{
-    Stage stage;
-    const auto settings = wide();
-
-    stage.prepare ({ sampleRate, (juce::uint32) state.range (0), 2 });
-
-    run (state, [&] (const juce::dsp::AudioBlock<float>& block)
-    {
-        stage.update (settings);
-        stage.process (block);
-    });
-}
-
-void BM_VocalChainWide (benchmark::State& state)
+void runChain (benchmark::State& state, const ChainSettings& settings)
 {
     VocalChain chain;
     chain.prepare (sampleRate, (int) state.range (0), 2);
-    const auto settings = wide();
-    run (state, [&] (const juce::dsp::AudioBlock<float>& block) { chain.process (block, settings); });
+    run (state, [&] (const auto& block) { chain.process (block, settings); });
+}
+
+// A stage with the "Wide" settings, prepared and updated as the chain does it.
+template <typename Stage>
+void runStage (benchmark::State& state)
+{
+    Stage stage;
+    const auto settings = presetSettings ("Wide");
+
+    stage.prepare ({ sampleRate, (juce::uint32) state.range (0), 2 });
+
+    stage.update (settings);
+    run (state, [&] (const auto& block) { stage.process (block); });
+}
+
+void BM_Chain_Defaults (benchmark::State& s)  { runChain (s, Parameters::defaultSettings()); }
+void BM_Chain_Wide (benchmark::State& s)      { runChain (s, presetSettings ("Wide")); }
+
+void BM_Stage_Tone (benchmark::State& s)        { runStage<ToneEqualiser> (s); }
+void BM_Stage_Compressors (benchmark::State& s) { runStage<CompressorPair> (s); }
+void BM_Stage_DeEsser (benchmark::State& s)     { runStage<DeEsser> (s); }
+void BM_Stage_Saturation (benchmark::State& s)  { runStage<Saturation> (s); }
+void BM_Stage_Width (benchmark::State& s)       { runStage<StereoWidth> (s); }
+void BM_Stage_Reverb (benchmark::State& s)      { runStage<ReverbStage> (s); }
+
+// Both gain stages (the output one carries the make-up: +3 dB) and both meters.
+void BM_Stage_GainsAndMeters (benchmark::State& s)
+{
+    const auto settings = presetSettings ("Wide");
+    GainStage input, output;
+    LevelMeter inputMeter, outputMeter;
+
+    for (auto* g : { &input, &output })
+        g->prepare ({ sampleRate, (juce::uint32) s.range (0), 2 });
+
+    input.setTargetDecibels (settings.inputGain);
+    output.setTargetDecibels (settings.outputGain + settings.compMakeup);
+
+    run (s, [&] (const auto& block)
+    {
+        input.process (block);
+        inputMeter.measure (block);
+        output.process (block);
+        outputMeter.measure (block);
+    });
 }
 } // namespace
 
-BENCHMARK_TEMPLATE (BM_Stage, ToneEqualiser)->Arg (64)->Arg (512);
-BENCHMARK_TEMPLATE (BM_Stage, CompressorPair)->Arg (64)->Arg (512);
-BENCHMARK_TEMPLATE (BM_Stage, DeEsser)->Arg (64)->Arg (512);
-BENCHMARK_TEMPLATE (BM_Stage, Saturation)->Arg (64)->Arg (512);
-BENCHMARK_TEMPLATE (BM_Stage, StereoWidth)->Arg (64)->Arg (512);
-BENCHMARK_TEMPLATE (BM_Stage, ReverbStage)->Arg (64)->Arg (512);
-BENCHMARK (BM_VocalChainWide)->Arg (64)->Arg (512);
+BENCHMARK (BM_Chain_Defaults)->Arg (64)->Arg (512);
+BENCHMARK (BM_Chain_Wide)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_GainsAndMeters)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_Tone)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_Compressors)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_DeEsser)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_Saturation)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_Width)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_Reverb)->Arg (64)->Arg (512);

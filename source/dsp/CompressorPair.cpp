@@ -4,19 +4,15 @@
 
 void CompressorPair::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    // Each compressor sees one channel, so it keeps one detector.
-    const juce::dsp::ProcessSpec monoSpec { spec.sampleRate, spec.maximumBlockSize, 1 };
-
-    for (auto& compressor : compressors)
-        compressor.prepare (monoSpec);
+    // Also clears both detectors.
+    compressors.prepare (spec.sampleRate);
 
     appliedThreshold = appliedRatio = appliedAttack = appliedRelease = unapplied;
 }
 
 void CompressorPair::reset() noexcept
 {
-    for (auto& compressor : compressors)
-        compressor.reset();
+    compressors.reset();
 }
 
 void CompressorPair::update (const ChainSettings& s) noexcept
@@ -27,13 +23,10 @@ void CompressorPair::update (const ChainSettings& s) noexcept
            || hasMoved (s.compAttack, appliedAttack) || hasMoved (s.compRelease, appliedRelease)))
         return;
 
-    for (auto& compressor : compressors)
-    {
-        compressor.setThreshold (s.compThresh);
-        compressor.setRatio (s.compRatio);
-        compressor.setAttack (s.compAttack);
-        compressor.setRelease (s.compRelease);
-    }
+    compressors.setThreshold (s.compThresh);
+    compressors.setRatio (s.compRatio);
+    compressors.setAttack (s.compAttack);
+    compressors.setRelease (s.compRelease);
 
     appliedThreshold = s.compThresh;
     appliedRatio = s.compRatio;
@@ -45,9 +38,9 @@ void CompressorPair::process (const juce::dsp::AudioBlock<float>& block) noexcep
 {
     const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
 
-    for (size_t c = 0; c < numChannels; ++c)
-    {
-        auto channelBlock = block.getSingleChannelBlock (c);
-        compressors[c].process (juce::dsp::ProcessContextReplacing<float> (channelBlock));
-    }
+    if (numChannels == 0)
+        return;
+
+    float* channels[] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    compressors.process (channels, (int) numChannels, (int) block.getNumSamples());
 }

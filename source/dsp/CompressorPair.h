@@ -2,12 +2,15 @@
 
 #include "ChainSettings.h"
 
+#include "VectorCompressorPair.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
-// The compression section: the framework's feed-forward compressor, one independent instance for
-// each of channels 0 and 1 (no stereo linking). The make-up gain is the output gain's business.
+// The compression section: the framework's feed-forward compressor, one independent detector for
+// each of channels 0 and 1 (no stereo linking), both channels in one vector. The make-up gain is
+// the output gain's business.
 class CompressorPair
 {
 public:
@@ -21,7 +24,7 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
 private:
-    std::array<juce::dsp::Compressor<float>, 2> compressors;
+    VectorCompressorPair compressors;
 
     // Threshold, ratio, attack and release last sent; 999 is outside every range.
     static constexpr float unapplied = 999.0f;

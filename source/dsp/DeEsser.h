@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ChainSettings.h"
-#include "FilterPair.h"
+#include "LinkedDeEsser.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 // A broadband de-esser for channels 0 and 1: while the energy above its frequency is high, it
 // turns both channels down together, sample by sample. The detector listens to a high-passed copy;
@@ -20,19 +22,18 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     // The detector's smoothed level, shared by both channels.
-    float getEnvelope() const noexcept  { return envelope; }
+    float getEnvelope() const noexcept  { return kernel.getEnvelope(); }
 
     // Normalised b0, b1, b2, a1, a2 of the detector's high-pass.
-    std::array<float, 5> getDetectorCoefficients() const noexcept  { return detector.getCoefficients(); }
+    std::array<float, 5> getDetectorCoefficients() const noexcept  { return kernel.getDetectorCoefficients(); }
 
 private:
     double sampleRate = 44100.0;
-    FilterPair detector;
+    LinkedDeEsser kernel;
 
     // -1 is outside the frequency range, so that the first update designs the detector.
     static constexpr float unapplied = -1.0f;
     float appliedFrequency = unapplied;
 
     float amount = 0.0f;
-    float envelope = 0.0f, attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
 };

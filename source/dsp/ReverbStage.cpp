@@ -11,8 +11,7 @@ constexpr float dryScale = 0.35f;
 
 void ReverbStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    reverb.prepare (spec);
-    reverb.reset();
+    reverb.setSampleRate (spec.sampleRate);
     appliedSize = appliedDamping = appliedMix = unapplied;
 }
 
@@ -45,11 +44,10 @@ void ReverbStage::update (const ChainSettings& s) noexcept
 
 void ReverbStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const auto channels = block.getNumChannels();
+    const auto numSamples = (int) block.getNumSamples();
 
-    if (channels != 1 && channels != 2)
-        return;
-
-    auto ioBlock = block;
-    reverb.process (juce::dsp::ProcessContextReplacing<float> (ioBlock));
+    if (block.getNumChannels() == 1)
+        reverb.processMono (block.getChannelPointer (0), numSamples);
+    else if (block.getNumChannels() == 2)
+        reverb.processStereo (block.getChannelPointer (0), block.getChannelPointer (1), numSamples);
 }

@@ -2,11 +2,14 @@
 
 #include "ChainSettings.h"
 
+#include "VectorReverb.h"
+
 #include <juce_dsp/juce_dsp.h>
 
-// The framework's reverb, run in place: mono on a one-channel block, stereo on a two-channel block,
-// nothing for other counts. It always runs while the space section is on, whatever the mix; its
-// own smoothing moves the gains when the settings change.
+// The framework's reverb (as VectorReverb: the same samples, vectorised), run in place: mono on a
+// one-channel block, stereo on a two-channel block, nothing for other counts. It always runs while
+// the space section is on, whatever the mix; its own smoothing moves the gains when the settings
+// change.
 class ReverbStage
 {
 public:
@@ -23,7 +26,7 @@ public:
     const juce::Reverb::Parameters& getParameters() const noexcept  { return parameters; }
 
 private:
-    juce::dsp::Reverb reverb;
+    VectorReverb reverb;
     juce::Reverb::Parameters parameters;
 
     // -1 is outside every range, so that the first update sends everything.

@@ -1,6 +1,7 @@
 #include "Saturation.h"
 
 #include "StageHelpers.h"
+#include "TanhSaturator.h"
 
 namespace
 {
@@ -20,13 +21,6 @@ void Saturation::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     const float d = StageHelpers::decibelsToGain (driveDecibels);
     const float m = mixPercent / 100.0f;
-    const auto numSamples = block.getNumSamples();
-
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        auto* x = block.getChannelPointer (ch);
-
-        for (size_t i = 0; i < numSamples; ++i)
-            x[i] = x[i] + m * (std::tanh (d * x[i]) - x[i]);
-    }
+        TanhSaturator::process (block.getChannelPointer (ch), (int) block.getNumSamples(), d, m);
 }

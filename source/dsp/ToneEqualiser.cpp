@@ -24,8 +24,7 @@ void ToneEqualiser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void ToneEqualiser::reset() noexcept
 {
-    for (auto& band : bands)
-        band.reset();
+    cascade.reset();
 }
 
 void ToneEqualiser::update (const ChainSettings& s)
@@ -37,7 +36,7 @@ void ToneEqualiser::update (const ChainSettings& s)
     {
         if (StageHelpers::hasMoved (value, applied[(size_t) band]))
         {
-            bands[(size_t) band].design (design());
+            cascade.setCoefficients (band, design());
             applied[(size_t) band] = value;
         }
     };
@@ -58,14 +57,9 @@ void ToneEqualiser::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
 
-    // Each filter runs over the whole channel in turn; for a chain of independent filters this is
-    // the same per-sample cascade, with the framework's unrolled second-order loop.
-    for (size_t c = 0; c < numChannels; ++c)
-    {
-        auto channelBlock = block.getSingleChannelBlock (c);
-        const juce::dsp::ProcessContextReplacing<float> context (channelBlock);
+    if (numChannels == 0)
+        return;
 
-        for (auto& band : bands)
-            band[c].process (context);
-    }
+    float* channels[] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    cascade.process (channels, (int) numChannels, (int) block.getNumSamples());
 }

@@ -8,8 +8,3 @@ struct VocalChainTestAccess
     static const ToneEqualiser& tone (const VocalChain& c)  { return c.tone; }
     static const DeEsser& deEsser (const VocalChain& c)     { return c.deEsser; }
 };
-
-struct ToneEqualiserTestAccess
-{
-    static const FilterPair& band (const ToneEqualiser& t, ToneEqualiser::Band b)  { return t.bands[(size_t) b]; }
-};

@@ -4,6 +4,7 @@
 
 #include "DspTestAccess.h"
 #include "processor/Parameters.h"
+#include "../processor/ProcessorTestHelpers.h"
 
 #include <cmath>
 #include <complex>
@@ -183,30 +184,33 @@ TEST (ToneEqualiser, BothChannelsReadOneCoefficientSetThatADesignOverwritesInPla
 {
     ToneEqualiser tone;
     tone.prepare (spec (48000.0));
-    tone.update (Parameters::defaultSettings());
+    auto settings = Parameters::defaultSettings();
+    settings.lowGain = 6.0f;
+    settings.midGain = -4.0f;
+    tone.update (settings);
 
-    for (int b = 0; b < ToneEqualiser::numBands; ++b)
-    {
-        const auto& pair = ToneEqualiserTestAccess::band (tone, (Band) b);
-        EXPECT_EQ (pair[0].coefficients.get(), pair[1].coefficients.get()) << b;
-    }
+    // The same input on both channels comes out the same on both.
+    auto buffer = testhelpers::makeSine (2, 1000, 48000.0, 300.0, 0.5f);
+    tone.process (juce::dsp::AudioBlock<float> (buffer));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << i;
 
-    // A new design changes the numbers, not the object, and leaves the filters' state alone.
+    // A new design changes the numbers and leaves the filters' state alone.
     const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (48000.0, 1000.0f);
-    FilterPair kept, redesigned;
-    const auto* shared = redesigned[0].coefficients.get();
+    StereoBiquadCascade<1> kept, redesigned;
 
-    for (auto* pair : { &kept, &redesigned })
+    for (auto* cascade : { &kept, &redesigned })
     {
-        pair->design (design);
-        (*pair)[1].processSample (1.0f);
+        cascade->setCoefficients (0, design);
+        float left = 0.0f, right = 1.0f;
+        float* channels[] = { &left, &right };
+        cascade->process (channels, 2, 1);
     }
 
-    redesigned.design (design);
-    EXPECT_EQ (redesigned[0].coefficients.get(), shared);
-    EXPECT_EQ (redesigned[1].coefficients.get(), shared);
-    EXPECT_EQ (redesigned[1].processSample (0.0f), kept[1].processSample (0.0f));
-    EXPECT_NE (kept[1].processSample (0.0f), 0.0f);
+    redesigned.setCoefficients (0, design);
+    EXPECT_EQ (redesigned.getState (0, 1), kept.getState (0, 1));
+    EXPECT_NE (kept.getState (0, 1)[0], 0.0f);
+    EXPECT_EQ (redesigned.getCoefficients (0), kept.getCoefficients (0));
 }
 
 TEST (ToneEqualiser, OnlyABandThatMovedIsRedesigned)

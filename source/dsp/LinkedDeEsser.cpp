@@ -1,0 +1,111 @@
+#include "LinkedDeEsser.h"
+
+#include "SseMaths.h"
+
+#include <algorithm>
+
+void LinkedDeEsser::setTimeCoefficients (float attack, float release) noexcept
+{
+    attackCoeff = attack;
+    releaseCoeff = release;
+}
+
+void LinkedDeEsser::setDetector (const std::array<float, 6>& design) noexcept
+{
+    // As the framework's coefficient object stores a design: each value times 1 / a0.
+    const float a0Inv = design[3] != 0.0f ? 1.0f / design[3] : 0.0f;
+    coefficients = { design[0] * a0Inv, design[1] * a0Inv, design[2] * a0Inv, design[4] * a0Inv, design[5] * a0Inv };
+}
+
+void LinkedDeEsser::reset() noexcept
+{
+    state[0][0] = state[0][1] = state[1][0] = state[1][1] = 0.0f;
+    envelope = 0.0f;
+}
+
+void LinkedDeEsser::process (float* const* channels, int numChannels, int numSamples, float amount) noexcept
+{
+    using namespace sse;
+    const int n = std::min (numChannels, 2);
+
+    if (n <= 0)
+        return;
+
+    const float slope = amount / 100.0f * scale;
+    const float invN = 1.0f / (float) n;
+    const float attackKeep = 1.0f - attackCoeff, releaseKeep = 1.0f - releaseCoeff;
+
+    alignas (16) float level[chunkSize];
+
+    const __m128 b0 = set1 (coefficients[0]), b1 = set1 (coefficients[1]), b2 = set1 (coefficients[2]);
+    const __m128 a1 = set1 (coefficients[3]), a2 = set1 (coefficients[4]);
+    const float* left = channels[0];
+    // A mono block runs the left channel in both lanes and keeps only lane 0's state.
+    const float* right = n > 1 ? channels[1] : channels[0];
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int len = std::min (chunkSize, numSamples - start);
+        const int padded = (len + 3) & ~3;
+
+        __m128 s1 = _mm_setr_ps (state[0][0], state[1][0], 0.0f, 0.0f);
+        __m128 s2 = _mm_setr_ps (state[0][1], state[1][1], 0.0f, 0.0f);
+        float env = envelope;
+
+        for (int i = 0; i < len; ++i)
+        {
+            // The high-passed copy, both channels at once, in the framework's filter arithmetic.
+            const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + start + i), _mm_load_ss (right + start + i));
+            const __m128 y = add (mul (x, b0), s1);
+            s1 = add (sub (mul (x, b1), mul (y, a1)), s2);
+            s2 = sub (mul (x, b2), mul (y, a2));
+
+            // Mean magnitude over the channels, then the envelope.
+            const __m128 magnitude = abs (y);
+            float s = _mm_cvtss_f32 (magnitude);
+
+            if (n > 1)
+                s += _mm_cvtss_f32 (_mm_shuffle_ps (magnitude, magnitude, _MM_SHUFFLE (1, 1, 1, 1)));
+
+            s *= invN;
+            const bool rising = s > env;
+            env = (rising ? attackKeep : releaseKeep) * s + (rising ? attackCoeff : releaseCoeff) * env;
+            level[i] = env;
+        }
+
+        envelope = env;
+
+        alignas (16) float v1[4], v2[4];
+        _mm_store_ps (v1, s1);
+        _mm_store_ps (v2, s2);
+
+        for (int j = 0; j < n; ++j)
+        {
+            state[j][0] = snapToZero (v1[j]);
+            state[j][1] = snapToZero (v2[j]);
+        }
+
+        for (int i = len; i < padded; ++i)
+            level[i] = 0.0f;
+
+        // Gains: 1 / (1 + excess * slope), limited to [floor, 1].
+        for (int i = 0; i < padded; i += 4)
+        {
+            const __m128 excess = _mm_max_ps (sub (_mm_load_ps (level + i), set1 (threshold)), _mm_setzero_ps());
+            const __m128 g = _mm_div_ps (set1 (1.0f), add (set1 (1.0f), mul (excess, set1 (slope))));
+            _mm_store_ps (level + i, _mm_min_ps (_mm_max_ps (g, set1 (gainFloor)), set1 (1.0f)));
+        }
+
+        for (int j = 0; j < n; ++j)
+        {
+            float* out = channels[j] + start;
+            int i = 0;
+
+            for (; i + 4 <= len; i += 4)
+                _mm_storeu_ps (out + i, mul (_mm_loadu_ps (out + i), _mm_load_ps (level + i)));
+
+            for (; i < len; ++i)
+                out[i] *= level[i];
+        }
+    }
+}

@@ -1,0 +1,139 @@
+#include "VectorCompressorPair.h"
+
+#include "VectorMaths.h"
+#include "WideKernels.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+VectorCompressorPair::VectorCompressorPair() noexcept
+{
+    // The framework's defaults: a ballistics filter at 44.1 kHz until prepared.
+    prepare (44100.0);
+}
+
+void VectorCompressorPair::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+    update();
+    reset();
+}
+
+void VectorCompressorPair::reset() noexcept
+{
+    detector[0] = detector[1] = 0.0f;
+}
+
+void VectorCompressorPair::setThreshold (float decibels) noexcept { thresholdDb = decibels; update(); }
+void VectorCompressorPair::setRatio (float newRatio) noexcept     { ratio = newRatio; update(); }
+void VectorCompressorPair::setAttack (float milliseconds) noexcept { attackMs = milliseconds; update(); }
+void VectorCompressorPair::setRelease (float milliseconds) noexcept { releaseMs = milliseconds; update(); }
+
+float VectorCompressorPair::timeConstant (float milliseconds) const noexcept
+{
+    // As the framework's ballistics filter computes it, in double, then rounded.
+    return milliseconds < 1.0e-3f ? 0.0f : (float) std::exp (expFactor / milliseconds);
+}
+
+void VectorCompressorPair::update() noexcept
+{
+    threshold = juce::Decibels::decibelsToGain (thresholdDb, -200.0f);
+    thresholdInverse = 1.0f / threshold;
+    ratioInverse = 1.0f / ratio;
+    attackCte = timeConstant (attackMs);
+    releaseCte = timeConstant (releaseMs);
+}
+
+void VectorCompressorPair::process (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    using namespace sse;
+
+    if (numChannels <= 0)
+        return;
+
+    const __m128 attackV = set1 (attackCte), releaseV = set1 (releaseCte);
+    const __m128 thresholdV = set1 (threshold), thresholdInverseV = set1 (thresholdInverse);
+    const __m128 exponent = set1 (ratioInverse - 1.0f), one = set1 (1.0f);
+
+    float* left = channels[0];
+    // A mono block runs the left channel in both lanes and keeps only lane 0's detector.
+    float* right = numChannels > 1 ? channels[1] : channels[0];
+
+    // Lane 0 is channel 0's detector, lane 1 channel 1's.
+    __m128 y = _mm_setr_ps (detector[0], detector[1], 0.0f, 0.0f);
+
+    // A chunk at a time: the detectors' recursion first, then the gain law over the whole chunk,
+    // whose evaluations are independent of each other (eight lanes where the processor has AVX2).
+    constexpr int chunk = 16;
+    alignas (32) float in[2][chunk], env[2][chunk];
+    const bool wide = WideKernels::enabled();
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int len = numSamples - start < chunk ? numSamples - start : chunk;
+        const int padded = (len + 7) & ~7;
+
+        std::copy_n (left + start, len, in[0]);
+        std::copy_n (right + start, len, in[1]);
+        std::fill (in[0] + len, in[0] + padded, 0.0f);
+        std::fill (in[1] + len, in[1] + padded, 0.0f);
+
+        for (int i = 0; i < padded; i += 4)
+        {
+            const __m128 l = _mm_load_ps (in[0] + i), r = _mm_load_ps (in[1] + i);
+            const __m128 lo = abs (_mm_unpacklo_ps (l, r)), hi = abs (_mm_unpackhi_ps (l, r));
+            const __m128 x[4] = { lo, _mm_movehl_ps (lo, lo), hi, _mm_movehl_ps (hi, hi) };
+            // Padding has a detector value of 0: below every threshold, so its gain is 1.
+            __m128 e[4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
+            const int steps = len - i < 4 ? (len - i > 0 ? len - i : 0) : 4;
+
+            // The framework's ballistics filter, one sample after another.
+            for (int t = 0; t < steps; ++t)
+            {
+                const __m128 cte = select (_mm_cmpgt_ps (x[t], y), attackV, releaseV);
+                y = add (x[t], mul (cte, sub (y, x[t])));
+                e[t] = y;
+            }
+
+            const __m128 a = _mm_movelh_ps (e[0], e[1]), b = _mm_movelh_ps (e[2], e[3]);
+            _mm_store_ps (env[0] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_store_ps (env[1] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            if (wide)
+            {
+                WideKernels::applyGainLaw (env[c], in[c], padded, threshold, thresholdInverse, ratioInverse - 1.0f);
+                continue;
+            }
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                const __m128 e = _mm_load_ps (env[c] + i);
+                const __m128 below = _mm_cmplt_ps (e, thresholdV);
+
+                // Where every gain is 1 (a quiet passage) the samples stay as they are.
+                if (_mm_movemask_ps (below) != 0xf)
+                {
+                    const __m128 g = VectorMaths::pow (mul (e, thresholdInverseV), exponent);
+                    _mm_store_ps (in[c] + i, mul (select (below, one, g), _mm_load_ps (in[c] + i)));
+                }
+            }
+        }
+
+        if (numChannels > 1)
+            std::copy_n (in[1], len, right + start);
+        std::copy_n (in[0], len, left + start);
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, y);
+    detector[0] = lanes[0];
+
+    if (numChannels > 1)
+        detector[1] = lanes[1];
+}

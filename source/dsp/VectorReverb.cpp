@@ -1,0 +1,280 @@
+#include "VectorReverb.h"
+
+#include "SseMaths.h"
+#include "WideKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The framework's tunings, in samples at 44100 Hz, and its channel spread.
+constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr short allPassTunings[] = { 556, 441, 341, 225 };
+constexpr int stereoSpread = 23;
+constexpr double smoothSeconds = 0.01;
+} // namespace
+
+namespace
+{
+struct Sse2 {};
+} // namespace
+
+VectorReverb::VectorReverb()
+{
+    const auto wide = WideKernels::enabled();
+    monoGroup = wide ? WideKernels::reverbGroup (false) : &ReverbGroup::process<Sse2, false>;
+    stereoGroup = wide ? WideKernels::reverbGroup (true) : &ReverbGroup::process<Sse2, true>;
+
+    setParameters (Parameters());
+    setSampleRate (44100.0);
+}
+
+void VectorReverb::setSampleRate (double sampleRate)
+{
+    jassert (sampleRate > 0);
+    const int rate = (int) sampleRate;
+
+    // A line needs one sample at least; the framework's would divide by zero below about 40 Hz.
+    const auto lineSize = [rate] (int tuning) { return std::max (1, (rate * tuning) / 44100); };
+
+    size_t total = 0;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int i = 0; i < numCombs; ++i)
+            total += (size_t) (lines.combSize[c][i] = lineSize (combTunings[i] + c * stereoSpread)) + slack;
+
+        for (int i = 0; i < numAllPasses; ++i)
+            total += (size_t) (lines.allPassSize[c][i] = lineSize (allPassTunings[i] + c * stereoSpread)) + slack;
+    }
+
+    storage.assign (total, 0.0f);
+    auto* next = storage.data();
+    shortestLine = lines.combSize[0][0];
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (int i = 0; i < numCombs; ++i)
+        {
+            lines.comb[c][i] = next;
+            next += lines.combSize[c][i] + slack;
+            shortestLine = std::min (shortestLine, lines.combSize[c][i]);
+        }
+
+        for (int i = 0; i < numAllPasses; ++i)
+        {
+            lines.allPass[c][i] = next;
+            next += lines.allPassSize[c][i] + slack;
+            shortestLine = std::min (shortestLine, lines.allPassSize[c][i]);
+        }
+    }
+
+    reset();
+
+    damping.reset (sampleRate, smoothSeconds);
+    feedback.reset (sampleRate, smoothSeconds);
+    dryGain.reset (sampleRate, smoothSeconds);
+    wetGain1.reset (sampleRate, smoothSeconds);
+    wetGain2.reset (sampleRate, smoothSeconds);
+}
+
+void VectorReverb::setParameters (const Parameters& newParameters) noexcept
+{
+    // The framework's scaling, unchanged.
+    const float wet = newParameters.wetLevel * 3.0f;
+    dryGain.setTargetValue (newParameters.dryLevel * 2.0f);
+    wetGain1.setTargetValue (0.5f * wet * (1.0f + newParameters.width));
+    wetGain2.setTargetValue (0.5f * wet * (1.0f - newParameters.width));
+
+    const bool frozen = newParameters.freezeMode >= 0.5f;
+    lines.gain = frozen ? 0.0f : 0.015f;
+    parameters = newParameters;
+
+    damping.setTargetValue (frozen ? 0.0f : parameters.damping * 0.4f);
+    feedback.setTargetValue (frozen ? 1.0f : parameters.roomSize * 0.28f + 0.7f);
+}
+
+void VectorReverb::reset() noexcept
+{
+    std::fill (storage.begin(), storage.end(), 0.0f);
+    std::fill (&lines.combLast[0][0], &lines.combLast[0][0] + numChannels * numCombs, 0.0f);
+    lines.position[0] = lines.position[1] = 0;
+}
+
+void VectorReverb::makeRoom (int channel, int needed) noexcept
+{
+    auto& pos = lines.position[channel];
+
+    if (pos + needed <= slack)
+        return;
+
+    // The samples still to be read go back to the start of each line.
+    for (int i = 0; i < numCombs; ++i)
+        std::memmove (lines.comb[channel][i], lines.comb[channel][i] + pos, sizeof (float) * (size_t) lines.combSize[channel][i]);
+
+    for (int i = 0; i < numAllPasses; ++i)
+        std::memmove (lines.allPass[channel][i], lines.allPass[channel][i] + pos, sizeof (float) * (size_t) lines.allPassSize[channel][i]);
+
+    pos = 0;
+}
+
+bool VectorReverb::isRamping (bool stereo) const noexcept
+{
+    return damping.isSmoothing() || feedback.isSmoothing() || dryGain.isSmoothing()
+           || wetGain1.isSmoothing() || (stereo && wetGain2.isSmoothing());
+}
+
+void VectorReverb::nextRamps (Ramps& r, bool stereo) noexcept
+{
+    if (! isRamping (stereo))
+    {
+        // Not smoothing, the framework's values are the targets.
+        const float d = damping.getTargetValue();
+        for (int t = 0; t < 4; ++t)
+        {
+            r.damp[t] = _mm_set1_ps (d);
+            r.oneMinusDamp[t] = _mm_set1_ps (1.0f - d);
+            r.feedback[t] = _mm_set1_ps (feedback.getTargetValue());
+        }
+
+        r.dry = _mm_set1_ps (dryGain.getTargetValue());
+        r.wet1 = _mm_set1_ps (wetGain1.getTargetValue());
+        r.wet2 = _mm_set1_ps (wetGain2.getTargetValue());
+        return;
+    }
+
+    // The same calls the framework makes for each sample (mono never advances the second wet gain).
+    alignas (16) float dry[4], wet1[4], wet2[4] = {};
+
+    for (int t = 0; t < 4; ++t)
+    {
+        const float d = damping.getNextValue();
+        r.damp[t] = _mm_set1_ps (d);
+        r.oneMinusDamp[t] = _mm_set1_ps (1.0f - d);
+        r.feedback[t] = _mm_set1_ps (feedback.getNextValue());
+        dry[t] = dryGain.getNextValue();
+        wet1[t] = wetGain1.getNextValue();
+        if (stereo)
+            wet2[t] = wetGain2.getNextValue();
+    }
+
+    r.dry = _mm_load_ps (dry);
+    r.wet1 = _mm_load_ps (wet1);
+    r.wet2 = _mm_load_ps (wet2);
+}
+
+float VectorReverb::processSampleCombs (int c, float input, float damp, float feedbackLevel) noexcept
+{
+    const int p = lines.position[c];
+    float output = 0.0f;
+
+    for (int j = 0; j < numCombs; ++j)
+    {
+        float* line = lines.comb[c][j];
+        const float delayed = line[p];
+        float& last = lines.combLast[c][j];
+        last = sse::undenormalise ((delayed * (1.0f - damp)) + (last * damp));
+        line[p + lines.combSize[c][j]] = sse::undenormalise (input + (last * feedbackLevel));
+        output += delayed;
+    }
+
+    return output;
+}
+
+float VectorReverb::processSampleAllPasses (int c, float input) noexcept
+{
+    const int p = lines.position[c];
+
+    for (int j = 0; j < numAllPasses; ++j)
+    {
+        float* line = lines.allPass[c][j];
+        const float buffered = line[p];
+        line[p + lines.allPassSize[c][j]] = sse::undenormalise (input + (buffered * 0.5f));
+        input = buffered - input;
+    }
+
+    lines.position[c] = p + 1;
+    return input;
+}
+
+template <bool stereo>
+void VectorReverb::processSingle (float* left, float* right) noexcept
+{
+    const float input = stereo ? (*left + *right) * lines.gain : *left * lines.gain;
+    const float damp = damping.getNextValue();
+    const float feedbackLevel = feedback.getNextValue();
+
+    makeRoom (0, 1);
+    const float outL = processSampleAllPasses (0, processSampleCombs (0, input, damp, feedbackLevel));
+
+    const float dry = dryGain.getNextValue();
+    const float wet1 = wetGain1.getNextValue();
+
+    if constexpr (stereo)
+    {
+        makeRoom (1, 1);
+        const float outR = processSampleAllPasses (1, processSampleCombs (1, input, damp, feedbackLevel));
+        const float wet2 = wetGain2.getNextValue();
+
+        const float l = *left, r = *right;
+        *left = outL * wet1 + outR * wet2 + l * dry;
+        *right = outR * wet1 + outL * wet2 + r * dry;
+    }
+    else
+    {
+        *left = outL * wet1 + *left * dry;
+    }
+}
+
+void VectorReverb::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    int i = 0;
+
+    if (vectorisable())
+    {
+        Ramps ramps;
+        bool constant = false;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            makeRoom (0, 4);
+            makeRoom (1, 4);
+            // Constant values are set up once; ramps sample by sample.
+            if (const bool ramping = isRamping (true); ramping || ! constant)
+            {
+                nextRamps (ramps, true);
+                constant = ! ramping;
+            }
+            stereoGroup (lines, left + i, right + i, ramps);
+        }
+    }
+
+    for (; i < numSamples; ++i)
+        processSingle<true> (left + i, right + i);
+}
+
+void VectorReverb::processMono (float* samples, int numSamples) noexcept
+{
+    int i = 0;
+
+    if (vectorisable())
+    {
+        Ramps ramps;
+        bool constant = false;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            makeRoom (0, 4);
+            // Constant values are set up once; ramps sample by sample.
+            if (const bool ramping = isRamping (false); ramping || ! constant)
+            {
+                nextRamps (ramps, false);
+                constant = ! ramping;
+            }
+            monoGroup (lines, samples + i, nullptr, ramps);
+        }
+    }
+
+    for (; i < numSamples; ++i)
+        processSingle<false> (samples + i, nullptr);
+}
