@@ -42,7 +42,10 @@ done
 
 entry="$share/applications/com.marrowgate.Quenfield.desktop"
 mkdir -p "$(dirname "$entry")"
-sed "s|@QUENFIELD_PROGRAM@|$bin/Quenfield|" "$root/packaging/linux/com.marrowgate.Quenfield.desktop.in" > "$entry"
+# The program's path goes inside the entry's quotes: escape what a quoted Exec argument and sed treat
+# as special, so that a home folder with spaces or quotes still starts the program.
+program="$(printf '%s' "$bin/Quenfield" | sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g' -e 's/[\\|&]/\\&/g')"
+sed "s|@QUENFIELD_PROGRAM@|$program|" "$root/packaging/linux/com.marrowgate.Quenfield.desktop.in" > "$entry"
 chmod 644 "$entry"
 # Menus pick the entry up by themselves; these caches only make it quicker, where they exist.
 update-desktop-database -q "$share/applications" 2>/dev/null || true

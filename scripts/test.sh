@@ -14,7 +14,7 @@ jobs="$(nproc)"
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENFIELD_BUILD_TESTS=ON
 cmake --build "$root/build/debug"
 
 cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -29,19 +29,20 @@ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$root/build/fuzz" --target quenfield_state_fuzzer quenfield_preset_file_fuzzer
 
 TSAN_OPTIONS="halt_on_error=1" \
-    ctest --test-dir "$root/build/tsan" -R ConcurrencyStress --output-on-failure
+    ctest --test-dir "$root/build/tsan" -R ConcurrencyStress --output-on-failure --no-tests=error
 
-ctest --test-dir "$root/build/fuzz" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build/fuzz" --output-on-failure --no-tests=error -j "$jobs"
 
 # Editor tests put real windows on screen: give them a virtual X display.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$root/build/debug" --output-on-failure -j "$jobs"
+    ctest --test-dir "$root/build/debug" --output-on-failure --no-tests=error -j "$jobs"
 
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The install command shares this build without tests: ask for them again.
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENFIELD_BUILD_TESTS=ON
 cmake --build "$root/build/release"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$root/build/release" --output-on-failure -j "$jobs"
+    ctest --test-dir "$root/build/release" --output-on-failure --no-tests=error -j "$jobs"
 
 # The Windows module and the console host that loads it under Wine, headless.
 "$root/scripts/build-windows.sh" --target all
-ctest --test-dir "$root/build/windows" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build/windows" --output-on-failure --no-tests=error -j "$jobs"

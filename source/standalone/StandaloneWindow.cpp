@@ -1,5 +1,7 @@
 #include "StandaloneWindow.h"
 
+#include "JackDeviceType.h"
+
 #include <iostream>
 
 namespace
@@ -140,15 +142,31 @@ StandaloneWindow::StandaloneWindow (juce::PropertySet& settingsToUse)
 {
     setUsingNativeTitleBar (true);
 
-    // Until the user has chosen a device, JACK when a server runs and the framework's default
-    // (ALSA) otherwise. The holder opens what the settings name.
-    if (settings.getXmlValue ("audioSetup") == nullptr)
-        if (const auto setup = AudioDeviceKeeper::startupSetup (nullptr))
-            settings.setValue ("audioSetup", setup.get());
+    // The device chosen before; until there is one, JACK when a server runs and the framework's
+    // default (ALSA) otherwise.
+    const auto startup = AudioDeviceKeeper::startupSetup (settings.getXmlValue ("audioSetup").get());
+    const auto startsOnJack = startup != nullptr && startup->getStringAttribute ("deviceType") == "JACK";
+
+    // The holder opens the device the settings name, but a JACK device only opens once the JACK
+    // type is mended (below): until then the holder is given a JACK setup that opens nothing.
+    if (startsOnJack)
+    {
+        juce::XmlElement nothing ("DEVICESETUP");
+        nothing.setAttribute ("deviceType", "JACK");
+        settings.setValue ("audioSetup", &nothing);
+    }
 
     // The holder keeps the framework's protection against feedback: the input stays muted until
     // the user unmutes it, and that choice is remembered.
     holder = std::make_unique<juce::StandalonePluginHolder> (&settings, false);
+    JackDeviceType::installInto (holder->deviceManager);
+
+    if (startsOnJack)
+    {
+        holder->deviceManager.initialise (holder->getNumInputChannels(), holder->getNumOutputChannels(),
+                                          startup.get(), true);
+        holder->saveAudioDeviceState();
+    }
 
     keeper = std::make_unique<AudioDeviceKeeper> (holder->deviceManager, holder->getNumInputChannels(),
                                                   holder->getNumOutputChannels());

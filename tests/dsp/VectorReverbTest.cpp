@@ -17,6 +17,13 @@ struct Case
     bool wide; // the AVX encoding where the processor has it, else SSE2
 };
 
+// Without this, the test's listed name carries the struct's padding bytes, which differ from build
+// to build.
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.sampleRate << " Hz, " << (c.channels == 1 ? "mono" : "stereo") << (c.wide ? ", wide" : ", SSE2");
+}
+
 juce::Reverb::Parameters randomParameters (juce::Random& random)
 {
     juce::Reverb::Parameters p;

@@ -47,6 +47,14 @@ bool waitUntil (std::function<bool()> condition, int timeoutMs)
     return true;
 }
 
+int occurrences (const juce::String& text, const juce::String& what)
+{
+    int count = 0;
+    for (int i = text.indexOf (what); i >= 0; i = text.indexOf (i + 1, what))
+        ++count;
+    return count;
+}
+
 //==============================================================================
 // A program started with extra environment variables; its output goes to a file.
 class Program
@@ -322,7 +330,7 @@ struct StandaloneProgram : testing::Test
         ASSERT_TRUE (up) << "jackd did not start:\n" << server->output();
     }
 
-    void startProgram()
+    void startProgram (const juce::String& logName = "program.log")
     {
         juce::StringPairArray environment;
         environment.set ("HOME", folder.getChildFile ("home").getFullPathName());
@@ -331,7 +339,7 @@ struct StandaloneProgram : testing::Test
         environment.set ("ALSA_CONFIG_PATH", folder.getChildFile ("alsa.conf").getFullPathName());
 
         program = std::make_unique<Program> (juce::StringArray { QUENFIELD_STANDALONE_PATH }, environment,
-                                             folder.getChildFile ("program.log"));
+                                             folder.getChildFile (logName));
     }
 
     // Asks the program to quit as a desktop session does, and expects it to go cleanly.
@@ -516,6 +524,24 @@ TEST_F (StandaloneProgram, RunsAsAJackClientMutedUntilUnmutedThenProcessesWhatIs
     ASSERT_NE (savedSetting ("shouldMuteInput"), nullptr);
     EXPECT_EQ (savedSetting ("shouldMuteInput")->getStringAttribute ("val"), "0");
     EXPECT_NE (savedSetting ("filterState"), nullptr);
+
+    // Started again, it remembers: JACK, and the input on from the first block.
+    startProgram ("second-run.log");
+    ASSERT_TRUE (waitUntil ([&] { return loop.hasPorts ("Quenfield"); }, 60000)) << program->output();
+    EXPECT_TRUE (program->waitForOutput ("Quenfield: Audio: JACK \"system\"", 10000)) << program->output();
+    EXPECT_FALSE (program->output().contains ("muted")) << program->output();
+    ASSERT_TRUE (loop.connectThrough ("Quenfield"));
+
+    loop.startRecording();
+    ASSERT_TRUE (waitUntil ([&] { return loop.blocksRecorded() >= 20; }, 10000));
+    loop.stopRecording();
+
+    float peak = 0.0f;
+    for (int i = 0; i < period; ++i)
+        peak = std::max (peak, std::abs (loop.block (0, loop.blocksRecorded() - 1)[i]));
+    EXPECT_GT (peak, 0.1f) << "the second run's input is not on";
+
+    quitProgram (SIGTERM);
 }
 
 TEST_F (StandaloneProgram, KeepsRunningWhenTheJackServerGoesAwayAndReconnectsWhenItIsBack)
@@ -528,20 +554,31 @@ TEST_F (StandaloneProgram, KeepsRunningWhenTheJackServerGoesAwayAndReconnectsWhe
         ASSERT_TRUE (waitUntil ([&] { return loop.hasPorts ("Quenfield"); }, 60000)) << program->output();
     }
 
-    // The server goes away (stopped from its control program, say, or restarted by the session).
-    server->signal (SIGTERM);
-    ASSERT_TRUE (server->waitForExit (10000).has_value());
+    // Twice: the JACK library may call a lost client's callbacks seconds after the loss.
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE (round);
 
-    ASSERT_TRUE (program->waitForOutput ("Quenfield: Audio stopped: JACK \"system\" went away", 20000)) << program->output();
-    juce::Thread::sleep (3000);
-    ASSERT_TRUE (program->isRunning()) << program->output();
-    takePicture ("jack-lost");
+        // The server goes away (stopped from its control program, say, or restarted by the
+        // session).
+        server->signal (SIGTERM);
+        ASSERT_TRUE (server->waitForExit (10000).has_value());
 
-    // The server comes back: so does the program, on its own.
-    startServer();
-    AudioLoop loop (serverName);
-    ASSERT_TRUE (waitUntil ([&] { return loop.hasPorts ("Quenfield"); }, 30000)) << program->output();
-    EXPECT_TRUE (program->waitForOutput ("Quenfield: Audio is back: JACK \"system\"", 10000)) << program->output();
+        const auto lost = "Quenfield: Audio stopped: JACK \"system\" went away";
+        ASSERT_TRUE (waitUntil ([&] { return occurrences (program->output(), lost) >= round; }, 20000)) << program->output();
+        juce::Thread::sleep (5000);
+        ASSERT_TRUE (program->isRunning()) << program->output();
+
+        if (round == 1)
+            takePicture ("jack-lost");
+
+        // The server comes back: so does the program, on its own.
+        startServer();
+        AudioLoop loop (serverName);
+        ASSERT_TRUE (waitUntil ([&] { return loop.hasPorts ("Quenfield"); }, 30000)) << program->output();
+        const auto back = "Quenfield: Audio is back: JACK \"system\"";
+        EXPECT_TRUE (waitUntil ([&] { return occurrences (program->output(), back) >= round; }, 10000)) << program->output();
+    }
 
     // Ctrl-C in a terminal quits cleanly too, and the JACK setup is still the one remembered.
     quitProgram (SIGINT);
