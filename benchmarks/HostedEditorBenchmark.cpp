@@ -4,10 +4,11 @@
 // Counters:
 //   editor_cpu_pct  the process's CPU time with the editor open minus with it closed, in percent
 //                   of one core (median of the rounds; process CPU time, so other programs on the
-//                   machine count for little);
+//                   machine count for little), the program waiting for events as a host does;
 //   open_ms         from asking for the editor to the first time its window shows it painted
 //                   (median of the rounds).
-// Needs an X display (scripts/benchmark.sh starts Xvfb when there is none).
+// Needs an X display (scripts/benchmark.sh starts Xvfb when there is none). QUENFIELD_BENCHMARK_VST3
+// names another build of the plug-in to measure instead of this one.
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,9 +50,32 @@ double median (std::vector<double> values)
     return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
 }
 
+} // namespace
+
+namespace juce
+{
+// The framework's own wait for the next message or event (Linux), as a host's event loop waits.
+// MessageManager::runDispatchLoopUntil instead polls, waking every millisecond, and those wakeups
+// would weigh more than the editor.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// Wakes the loop now and then, with or without an editor, so that it can see its time is up.
+struct Heartbeat : juce::Timer
+{
+    Heartbeat()                    { startTimer (50); }
+    ~Heartbeat() override          { stopTimer(); }
+    void timerCallback() override  {}
+};
+
 void pumpFor (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 // Plays audio through the instance in real time, one block per 512 / 48000 s, with a level that
@@ -144,9 +168,12 @@ void BM_HostedEditorCost (benchmark::State& state)
         return;
     }
 
+    // Another build of the plug-in can be measured in its place, to compare two versions.
+    const auto bundle = juce::SystemStats::getEnvironmentVariable ("QUENFIELD_BENCHMARK_VST3", QUENFIELD_VST3_PATH);
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, QUENFIELD_VST3_PATH);
+    format.findAllTypesForFile (found, bundle);
 
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -157,11 +184,12 @@ void BM_HostedEditorCost (benchmark::State& state)
 
     if (instance == nullptr || ! watcher.isValid())
     {
-        state.SkipWithError (("cannot load " QUENFIELD_VST3_PATH ": " + error).toRawUTF8());
+        state.SkipWithError (("cannot load " + bundle + ": " + error).toRawUTF8());
         return;
     }
 
     instance->prepareToPlay (sampleRate, blockSize);
+    const Heartbeat heartbeat;
     std::vector<double> costs, openTimes;
 
     for (auto _ : state)
@@ -188,8 +216,9 @@ void BM_HostedEditorCost (benchmark::State& state)
             editor->addToDesktop (0);
             editor->setVisible (true);
 
+            // Polled, for a finer reading: this part's CPU time is not measured.
             while (! watcher.showsLogo (*editor) && juce::Time::getMillisecondCounterHiRes() - openStart < 5000.0)
-                pumpFor (1);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
             openTimes.push_back (juce::Time::getMillisecondCounterHiRes() - openStart);
 

@@ -1,11 +1,14 @@
 // Cost of the control panel while its window is open: one timer tick (21 read-outs and two meter
-// repaints, about 45 times a second), the painting that tick causes, and full-panel paints, all
-// at 1600 x 800 on the software renderer.
+// refreshes, about 45 times a second) with nothing moving, with the meters moving as a voice's
+// levels do (the meters then redraw what changed in their pictures of themselves), and with
+// everything moving; the meters painted whole; and full-panel paints. All at 1600 x 800 on the
+// software renderer. The editor's cost as a host runs it is HostedEditorBenchmark's.
 #include <benchmark/benchmark.h>
 
 #include "editor/QuenfieldGUI.h"
 #include "processor/QuenfieldAudioProcessor.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -84,6 +87,28 @@ void BM_PanelTimerTick_EverythingMoves (benchmark::State& state)
     }
 }
 
+// A tick while a voice plays: levels that swell and fall, with a little flutter on top, as a
+// voice's peaks do. The meters redraw what moved in their pictures of themselves (painted once
+// before, as a window would).
+void BM_PanelTimerTick_VoiceLevels (benchmark::State& state)
+{
+    PanelFixture f;
+    f.paint (nullptr);
+    int tick = 0;
+
+    for (auto _ : state)
+    {
+        const auto t = 0.022 * (double) ++tick;
+        const auto level = (float) (0.5 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 1.3 * t))
+                           * (tick % 3 == 0 ? 0.93f : 1.0f);
+        f.processor.inputLevelL = level;
+        f.processor.inputLevelR = 0.8f * level;
+        f.processor.outputLevelL = 1.2f * level;
+        f.processor.outputLevelR = 0.9f * level;
+        f.panel.timerCallback();
+    }
+}
+
 // A tick with nothing new: silence, no automation.
 void BM_PanelTimerTick_Idle (benchmark::State& state)
 {
@@ -136,6 +161,7 @@ void BM_PanelFullPaintAfterLayout (benchmark::State& state)
 
 BENCHMARK (BM_PanelTimerTick_Idle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PanelTimerTick_LevelsMove)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PanelTimerTick_VoiceLevels)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PanelTimerTick_EverythingMoves)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PanelMeterRepaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PanelFullPaint)->Unit (benchmark::kMicrosecond);

@@ -50,7 +50,18 @@ void styleValueLabel (juce::Label& label)
 
 juce::String formatValueText (const juce::Slider& knob)
 {
-    const double v = knob.getValue();
+    return formatValueText (knob, knob.getValue());
+}
+
+juce::String knobTitle (Parameters::Index index)
+{
+    const auto& info = Parameters::info (index);
+    const juce::String section (Parameters::sectionName (info.section));
+    return section == info.caption ? juce::String (info.name) : section + " " + info.caption;
+}
+
+juce::String formatValueText (const juce::Slider& knob, double v)
+{
     const auto* parameter = Parameters::find (knob.getName());
 
     switch (parameter != nullptr ? parameter->valueText : Parameters::ValueText::none)
@@ -67,7 +78,7 @@ juce::String formatValueText (const juce::Slider& knob)
     return juce::String (v, places > 0 ? places : 1);
 }
 
-void attachValueLabel (juce::Label& label, juce::Slider& knob)
+void attachValueLabel (juce::Label& label, juce::Slider& knob, juce::RangedAudioParameter* parameter)
 {
     // The text the read-out showed when editing began. Closing the editor with that text still in
     // it (Escape, or Return without typing) changes nothing: applying the rounded display text
@@ -83,23 +94,37 @@ void attachValueLabel (juce::Label& label, juce::Slider& knob)
                 editor->setJustification (juce::Justification::centred);
     };
 
-    label.onEditorHide = [&label, &knob, textWhenOpened]
+    label.onEditorHide = [&label, &knob, parameter, textWhenOpened]
     {
         if (label.getText() == *textWhenOpened)
             label.setText (formatValueText (knob), juce::dontSendNotification);
         else
-            applyValueLabelText (label, knob);
+            applyValueLabelText (label, knob, parameter);
     };
 }
 
-void applyValueLabelText (juce::Label& label, juce::Slider& knob)
+void applyValueLabelText (juce::Label& label, juce::Slider& knob, juce::RangedAudioParameter* parameter)
 {
     const auto text = label.getText().trim();
 
     if (text.isNotEmpty())
     {
         const double typed = juce::jlimit (knob.getMinimum(), knob.getMaximum(), text.getDoubleValue());
-        knob.setValue (typed, juce::sendNotificationAsync);
+
+        // A host in touch or latch mode records only what comes inside a gesture, as a drag does.
+        // The knob tells its attachment at once, so that the value lands between begin and end.
+        // A value the parameter holds already makes no gesture.
+        if (parameter == nullptr)
+        {
+            knob.setValue (typed, juce::sendNotificationSync);
+        }
+        else if (parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) typed))
+                 != parameter->convertFrom0to1 (parameter->getValue()))
+        {
+            parameter->beginChangeGesture();
+            knob.setValue (typed, juce::sendNotificationSync);
+            parameter->endChangeGesture();
+        }
     }
 
     label.setText (formatValueText (knob), juce::dontSendNotification);

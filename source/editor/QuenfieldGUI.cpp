@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -50,10 +51,9 @@ juce::Rectangle<float> shrunk (juce::Rectangle<float> r, float dx, float dy)
 // Draws what `draw` paints into `cache` once per size and pixel density, then only copies it:
 // for layers that stay the same while the meters repaint over them many times a second.
 template <typename Draw>
-void drawCached (juce::Graphics& g, juce::Image& cache, const juce::Component& component, Draw&& draw)
+const juce::Image& prepareCache (juce::Image& cache, const juce::Component& component, float scale, Draw&& draw)
 {
     const int w = std::max (1, component.getWidth()), h = std::max (1, component.getHeight());
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int width = std::max (1, roundi ((float) w * scale));
     const int height = std::max (1, roundi ((float) h * scale));
 
@@ -65,8 +65,17 @@ void drawCached (juce::Graphics& g, juce::Image& cache, const juce::Component& c
         draw (c);
     }
 
+    return cache;
+}
+
+template <typename Draw>
+void drawCached (juce::Graphics& g, juce::Image& cache, const juce::Component& component, Draw&& draw)
+{
+    prepareCache (cache, component, g.getInternalContext().getPhysicalPixelScaleFactor(), std::forward<Draw> (draw));
+
+    const int w = std::max (1, component.getWidth()), h = std::max (1, component.getHeight());
     g.setOpacity (1.0f);
-    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) w / (float) width, (float) h / (float) height));
+    g.drawImageTransformed (cache, juce::AffineTransform::scale ((float) w / (float) cache.getWidth(), (float) h / (float) cache.getHeight()));
 }
 
 void setUpKnob (juce::Component& panel, juce::Slider& knob, juce::Label& caption, const juce::String& text)
@@ -226,7 +235,22 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
             processor.apvts, Parameters::id (knobOrder[(size_t) i]), knobs[(size_t) i]);
 
     for (int i = 0; i < numKnobs; ++i)
-        attachValueLabel (valueLabels[(size_t) i], knobs[(size_t) i]);
+        attachValueLabel (valueLabels[(size_t) i], knobs[(size_t) i], processor.apvts.getParameter (Parameters::id (knobOrder[(size_t) i])));
+
+    // For screen readers and the keyboard: each knob is titled by section and control and tells
+    // its value as its read-out does; Tab goes from a knob to its read-out (which then opens for
+    // typing) and on to the next knob. The captions say nothing the knobs' titles do not.
+    for (size_t i = 0; i < (size_t) numKnobs; ++i)
+    {
+        auto& knob = knobs[i];
+        knob.setTitle (knobTitle (knobOrder[i]));
+        knob.textFromValueFunction = [&knob] (double value) { return formatValueText (knob, value); };
+        knob.setExplicitFocusOrder (2 * (int) i + 1);
+
+        valueLabels[i].setDescription (knob.getTitle());
+        valueLabels[i].setExplicitFocusOrder (2 * (int) i + 2);
+        captionLabels[i].setAccessible (false);
+    }
 
     refreshValueLabels();
     startTimer (22);
@@ -244,7 +268,8 @@ QuenfieldGUI::~QuenfieldGUI()
 void QuenfieldGUI::timerCallback()
 {
     refreshValueLabels();
-    repaintMeters();
+    inputMeter.refresh();
+    outputMeter.refresh();
 }
 
 void QuenfieldGUI::refreshValueLabels()
@@ -270,23 +295,6 @@ void QuenfieldGUI::refreshValueLabels()
         if (label.getText() != text)
             label.setText (text, juce::dontSendNotification);
     }
-}
-
-void QuenfieldGUI::repaintMeters()
-{
-    // Levels at or below the silence threshold all look the same: an empty track.
-    auto looksSame = [] (float a, float b) { return a == b || (a <= silence && b <= silence); };
-
-    const std::array<float, 4> levels { processor.inputLevelL.load(), processor.inputLevelR.load(),
-                                        processor.outputLevelL.load(), processor.outputLevelR.load() };
-
-    if (! looksSame (levels[0], shownLevels[0]) || ! looksSame (levels[1], shownLevels[1]))
-        inputMeter.repaint();
-
-    if (! looksSame (levels[2], shownLevels[2]) || ! looksSame (levels[3], shownLevels[3]))
-        outputMeter.repaint();
-
-    shownLevels = levels;
 }
 
 //==============================================================================
@@ -425,12 +433,6 @@ void QuenfieldGUI::paintBackground (juce::Graphics& g) const
 }
 
 //==============================================================================
-QuenfieldGUI::MeterComponent::MeterComponent (std::function<float()> left, std::function<float()> right,
-                                              juce::String meterTitle, float topOfScale)
-    : leftLevel (std::move (left)), rightLevel (std::move (right)), title (std::move (meterTitle)), maxDb (topOfScale)
-{
-}
-
 namespace
 {
 struct ScaleMark
@@ -439,11 +441,211 @@ struct ScaleMark
     bool major;
 };
 
+// Green, yellow, orange, red: the bars' colours, from quiet to loud.
+const juce::Colour levelColours[] { juce::Colour (0xff00ff6e), juce::Colour (0xffffe828), juce::Colour (0xffff7612),
+                                    juce::Colour (0xffff2626) };
+
+size_t colourIndex (juce::Colour colour)
+{
+    for (size_t i = 0; i < std::size (levelColours); ++i)
+        if (levelColours[i] == colour)
+            return i;
+
+    jassertfalse;
+    return 0;
+}
+
+// An image (with alpha) laid over another without it, pixel for pixel as the framework's renderer
+// lays an image over a window's: over a few rows this skips the renderer's clipping, which costs
+// in proportion to the whole image.
+void blendPixels (juce::Image& to, const juce::Image& from, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (to.getBounds()).getIntersection (from.getBounds());
+
+    if (area.isEmpty() || to.getFormat() != juce::Image::RGB || from.getFormat() != juce::Image::ARGB)
+        return;
+
+    const juce::Image::BitmapData target (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (from, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            reinterpret_cast<juce::PixelRGB*> (target.getPixelPointer (x, y))
+                ->blend (*reinterpret_cast<const juce::PixelARGB*> (source.getPixelPointer (x, y)));
+}
+
+// Pixels copied as they are, from one image to another of the same size and format.
+void copyPixels (juce::Image& to, const juce::Image& from, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (to.getBounds()).getIntersection (from.getBounds());
+
+    if (area.isEmpty())
+        return;
+
+    const juce::Image::BitmapData target (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                          juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source (from, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy (target.getLinePointer (y), source.getLinePointer (y), (size_t) (area.getWidth() * target.pixelStride));
+}
+
 constexpr ScaleMark scaleMarks[] = {
     { -48, false }, { -36, false }, { -24, true }, { -18, false }, { -12, true }, { -6, false },
     { -3, false }, { 0, true }, { 3, false }, { 6, true }, { 12, true },
 };
 } // namespace
+
+QuenfieldGUI::MeterComponent::MeterComponent (std::function<float()> left, std::function<float()> right,
+                                              juce::String meterTitle, float topOfScale)
+    : leftLevel (std::move (left)), rightLevel (std::move (right)), title (std::move (meterTitle)), maxDb (topOfScale)
+{
+    setTitle (title + " level");
+    shownLevels = { leftLevel(), rightLevel() };
+}
+
+QuenfieldGUI::MeterComponent::LevelShape QuenfieldGUI::MeterComponent::getLevelShape (juce::Rectangle<float> track,
+                                                                                     float linearLevel) const
+{
+    const float top = track.getY(), bottom = track.getBottom();
+    const float db = toDisplayDecibels (linearLevel);
+
+    float levelY = juce::jlimit (top, bottom, levelToY (db, top, bottom));
+    if (linearLevel > silence && bottom - levelY < 2.0f)
+        levelY = bottom - 2.0f; // any signal shows
+
+    return { bottom - levelY > 0.0f, levelY, levelColour (db) };
+}
+
+juce::Rectangle<int> QuenfieldGUI::MeterComponent::getChangedArea (juce::Rectangle<float> track, const LevelShape& before,
+                                                               const LevelShape& after) const
+{
+    const float tw = track.getWidth(), bottom = track.getBottom();
+    const float bandTop = std::min (before.visible ? before.top : bottom, after.visible ? after.top : bottom);
+    const float bandBottom = std::max (before.visible ? before.top : bottom, after.visible ? after.top : bottom);
+
+    // The glows reach out to the sides; the cap reaches above the top and the rounded corners
+    // below it. A bar shorter than its corners changes shape down to the bottom, and a new colour
+    // changes all of it. Below the corners nothing depends on where the top is: the fill's and the
+    // highlight's gradients span the track, whatever the level.
+    const float cap = std::max (2.0f, 0.01f * track.getHeight());
+    const float corner = 0.24f * tw;
+    const bool wholeBar = before.visible != after.visible || before.colour != after.colour
+                          || bottom - bandBottom < 2.0f * corner + cap;
+
+    const juce::Rectangle<float> area (track.getX() - 0.34f * tw, bandTop - cap,
+                                       1.68f * tw, (wholeBar ? bottom : bandBottom + corner + cap) - (bandTop - cap));
+
+    return area.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+}
+
+void QuenfieldGUI::MeterComponent::refresh()
+{
+    const std::array<float, 2> levels { leftLevel(), rightLevel() };
+    const auto bars = getBarBounds();
+    std::array<LevelShape, 2> before, after;
+    std::array<juce::Rectangle<int>, 2> changed;
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto track = getTrack (bars[i]);
+        before[i] = getLevelShape (track, shownLevels[i]);
+        after[i] = getLevelShape (track, levels[i]);
+
+        if (! (before[i] == after[i]))
+            changed[i] = getChangedArea (track, before[i], after[i]);
+    }
+
+    shownLevels = levels;
+
+    // The columns where the two bars' glows meet: either bar may colour them, so they are never
+    // copied from a layer but always drawn.
+    const auto glowEdge = [&] (size_t i, bool right)
+    {
+        const auto track = getTrack (bars[i]);
+        return right ? track.getRight() + 0.34f * track.getWidth() : track.getX() - 0.34f * track.getWidth();
+    };
+    const juce::Range<int> shared ((int) std::floor (std::min (glowEdge (0, true), glowEdge (1, false))),
+                                   (int) std::ceil (std::max (glowEdge (0, true), glowEdge (1, false))));
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        if (changed[i].isEmpty())
+            continue;
+
+        if (pictureIsCurrent (pictureScale))
+        {
+            const auto track = getTrack (bars[i]);
+            const auto& shape = after[i];
+            const auto area = changed[i];
+            const float bottom = track.getBottom();
+            const float cap = std::max (2.0f, 0.01f * track.getHeight());
+            const float corner = 0.24f * track.getWidth();
+            // The bar's own columns: above its top as the meter is without levels, below it lit
+            // (all of them unlit when the bar shows no level).
+            const auto own = i == 0 ? area.withRight (std::min (area.getRight(), shared.getStart()))
+                                    : area.withLeft (std::max (area.getX(), shared.getEnd()));
+            const int split = shape.visible ? roundi (shape.top) : own.getBottom();
+            const auto above = own.withBottom (std::max (own.getY(), std::min (own.getBottom(), split)));
+            copyPixels (picture, getLayer (0), toPicturePixels (above));
+
+            if (shape.visible)
+                copyPixels (picture, getLayer (1 + colourIndex (shape.colour)), toPicturePixels (own.withTop (above.getBottom())));
+
+            const auto sharedPart = area.getIntersection ({ shared.getStart(), area.getY(), shared.getLength(), area.getHeight() });
+            if (! sharedPart.isEmpty())
+                redrawAroundTop (sharedPart);
+
+            if (shape.visible)
+            {
+                // Around the top: the cap and the rounded corners, or all of a bar too short for them.
+                const bool isShort = bottom - shape.top < 2.0f * corner + cap;
+                const auto topRows = juce::Rectangle<float> ((float) area.getX(), shape.top - cap,
+                                                             (float) area.getWidth(),
+                                                             (isShort ? bottom : shape.top + corner + cap) - (shape.top - cap));
+                const auto drawn = topRows.getSmallestIntegerContainer().expanded (0, 1).getIntersection (area);
+
+                if (! drawn.isEmpty())
+                    redrawAroundTop (drawn);
+            }
+        }
+    }
+
+    // One rectangle on screen per meter: each costs the window a copy to the display server and
+    // a round trip, far more than the few unchanged pixels a larger one takes along.
+    repaint (changed[0].getUnion (changed[1]));
+}
+
+juce::String QuenfieldGUI::MeterComponent::getLevelText() const
+{
+    const auto describe = [this] (float level)
+    {
+        const auto db = toDisplayDecibels (level);
+        return db <= -60.0f ? juce::String ("below -60 dB") : juce::String (db, 1) + " dB";
+    };
+
+    return "left " + describe (leftLevel()) + ", right " + describe (rightLevel());
+}
+
+std::unique_ptr<juce::AccessibilityHandler> QuenfieldGUI::MeterComponent::createAccessibilityHandler()
+{
+    // Read-only text that clients read afresh whenever they ask: the meter sends no events.
+    struct LevelText : juce::AccessibilityTextValueInterface
+    {
+        explicit LevelText (const MeterComponent& m) : meter (m) {}
+
+        bool isReadOnly() const override                      { return true; }
+        juce::String getCurrentValueAsString() const override  { return meter.getLevelText(); }
+        void setValueAsString (const juce::String&) override   {}
+
+        const MeterComponent& meter;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar,
+                                                         juce::AccessibilityActions{},
+                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<LevelText> (*this) });
+}
 
 float QuenfieldGUI::MeterComponent::toDisplayDecibels (float linearLevel) const
 {
@@ -473,16 +675,141 @@ float QuenfieldGUI::MeterComponent::levelToY (float db, float top, float bottom)
 
 juce::Colour QuenfieldGUI::MeterComponent::levelColour (float db)
 {
-    if (db > 3.0f)   return juce::Colour (0xffff2626);
-    if (db > -3.0f)  return juce::Colour (0xffff7612);
-    if (db > -9.0f)  return juce::Colour (0xffffe828);
-    return juce::Colour (0xff00ff6e);
+    if (db > 3.0f)   return levelColours[3];
+    if (db > -3.0f)  return levelColours[2];
+    if (db > -9.0f)  return levelColours[1];
+    return levelColours[0];
 }
 
 void QuenfieldGUI::MeterComponent::resized()
 {
     underLevels = {};
     overLevels = {};
+    picture = {};
+}
+
+void QuenfieldGUI::MeterComponent::parentHierarchyChanged()
+{
+    auto* parent = getParentComponent();
+    setOpaque (parent != nullptr && parent->isOpaque());
+    picture = {};
+}
+
+bool QuenfieldGUI::MeterComponent::pictureIsCurrent (float scale) const
+{
+    const auto* parent = getParentComponent();
+    return picture.isValid() && scale == pictureScale
+           && parentBoundsWhenDrawn == (parent != nullptr ? parent->getLocalBounds() : juce::Rectangle<int>());
+}
+
+std::array<QuenfieldGUI::MeterComponent::LevelShape, 2> QuenfieldGUI::MeterComponent::getShownShapes() const
+{
+    const auto bars = getBarBounds();
+    return { getLevelShape (getTrack (bars[0]), shownLevels[0]), getLevelShape (getTrack (bars[1]), shownLevels[1]) };
+}
+
+juce::Rectangle<int> QuenfieldGUI::MeterComponent::toPicturePixels (juce::Rectangle<int> area) const
+{
+    const auto scaleX = (float) picture.getWidth() / (float) std::max (1, getWidth());
+    const auto scaleY = (float) picture.getHeight() / (float) std::max (1, getHeight());
+    return area.toFloat().transformedBy (juce::AffineTransform::scale (scaleX, scaleY))
+               .getSmallestIntegerContainer().getIntersection (picture.getBounds());
+}
+
+const juce::Image& QuenfieldGUI::MeterComponent::getLayer (size_t index)
+{
+    auto& layer = layers[index];
+
+    if (! layer.isValid())
+    {
+        layer = juce::Image (picture.getFormat(), picture.getWidth(), picture.getHeight(), true);
+        std::array<LevelShape, 2> levels {};
+
+        if (index > 0)
+        {
+            const auto bars = getBarBounds();
+            for (size_t i = 0; i < 2; ++i)
+                levels[i] = { true, getTrack (bars[i]).getY(), levelColours[index - 1] };
+        }
+
+        drawMeter (layer, getLocalBounds(), levels, false);
+    }
+
+    return layer;
+}
+
+void QuenfieldGUI::MeterComponent::redrawAroundTop (juce::Rectangle<int> area)
+{
+    // Of an opaque meter only: the picture then has no alpha, and the parent's background, drawn
+    // in the layers, is all that lies behind.
+    if (! isOpaque())
+    {
+        drawMeter (picture, area, getShownShapes(), true);
+        return;
+    }
+
+    const auto pixels = toPicturePixels (area);
+
+    if (! baseLayer.isValid())
+    {
+        baseLayer = juce::Image (picture.getFormat(), picture.getWidth(), picture.getHeight(), true);
+        drawMeter (baseLayer, getLocalBounds(), {}, false, false);
+    }
+
+    copyPixels (picture, baseLayer, pixels);
+
+    {
+        // Clipped to the very pixels copied, whatever the pixel density.
+        juce::Graphics c (picture);
+        c.reduceClipRegion (pixels);
+        c.addTransform (juce::AffineTransform::scale ((float) picture.getWidth() / (float) getWidth(),
+                                                      (float) picture.getHeight() / (float) getHeight()));
+
+        const auto bars = getBarBounds();
+        const auto shapes = getShownShapes();
+        drawLevel (c, getTrack (bars[0]), shapes[0], true);
+        drawLevel (c, getTrack (bars[1]), shapes[1], true);
+    }
+
+    blendPixels (picture, prepareCache (overLevels, *this, pictureScale, [this] (juce::Graphics& g) { drawOverLevels (g); }), pixels);
+}
+
+void QuenfieldGUI::MeterComponent::drawMeter (juce::Image& target, juce::Rectangle<int> area,
+                                              const std::array<LevelShape, 2>& levels, bool withCaps, bool withOverLayer)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto scaleX = (float) target.getWidth() / w, scaleY = (float) target.getHeight() / h;
+
+    // Whole pixels of the target. In an opaque meter the parent's background, drawn first,
+    // replaces what was there; otherwise they are cleared.
+    const auto pixels = area.toFloat().transformedBy (juce::AffineTransform::scale (scaleX, scaleY))
+                            .getSmallestIntegerContainer().getIntersection (target.getBounds());
+    auto* parent = getParentComponent();
+    const bool behindIsOpaque = parent != nullptr && isOpaque();
+
+    if (! behindIsOpaque)
+        target.clear (pixels);
+
+    juce::Graphics c (target);
+    c.reduceClipRegion (pixels);
+    c.addTransform (juce::AffineTransform::scale (scaleX, scaleY));
+
+    // What the parent paints here (the panel's background), so that the meter can be opaque.
+    if (behindIsOpaque)
+    {
+        const juce::Graphics::ScopedSaveState state (c);
+        c.setOrigin (-getPosition());
+        parent->paint (c);
+    }
+
+    drawCached (c, underLevels, *this, [this] (juce::Graphics& g) { drawUnderLevels (g); });
+
+    const auto bars = getBarBounds();
+    drawLevel (c, getTrack (bars[0]), levels[0], withCaps);
+    drawLevel (c, getTrack (bars[1]), levels[1], withCaps);
+
+    if (withOverLayer)
+        drawCached (c, overLevels, *this, [this] (juce::Graphics& g) { drawOverLevels (g); });
 }
 
 std::array<juce::Rectangle<float>, 2> QuenfieldGUI::MeterComponent::getBarBounds() const
@@ -503,15 +830,23 @@ juce::Rectangle<float> QuenfieldGUI::MeterComponent::getTrack (juce::Rectangle<f
 
 void QuenfieldGUI::MeterComponent::paint (juce::Graphics& g)
 {
-    // Only the levels change from one paint to the next: what lies under and over them is drawn
-    // once per size.
-    drawCached (g, underLevels, *this, [this] (juce::Graphics& c) { drawUnderLevels (c); });
+    const int w = std::max (1, getWidth()), h = std::max (1, getHeight());
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    const auto bars = getBarBounds();
-    drawLevel (g, getTrack (bars[0]), leftLevel());
-    drawLevel (g, getTrack (bars[1]), rightLevel());
+    if (! pictureIsCurrent (scale))
+    {
+        picture = juce::Image (isOpaque() ? juce::Image::RGB : juce::Image::ARGB,
+                               std::max (1, roundi ((float) w * scale)), std::max (1, roundi ((float) h * scale)), true);
+        pictureScale = scale;
+        parentBoundsWhenDrawn = getParentComponent() != nullptr ? getParentComponent()->getLocalBounds() : juce::Rectangle<int>();
+        layers = {};
+        baseLayer = {};
+        drawMeter (picture, getLocalBounds(), getShownShapes(), true);
+    }
 
-    drawCached (g, overLevels, *this, [this] (juce::Graphics& c) { drawOverLevels (c); });
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (picture, juce::AffineTransform::scale ((float) w / (float) picture.getWidth(),
+                                                                   (float) h / (float) picture.getHeight()));
 }
 
 void QuenfieldGUI::MeterComponent::drawUnderLevels (juce::Graphics& g) const
@@ -554,21 +889,18 @@ void QuenfieldGUI::MeterComponent::drawUnderLevels (juce::Graphics& g) const
     }
 }
 
-void QuenfieldGUI::MeterComponent::drawLevel (juce::Graphics& g, juce::Rectangle<float> track, float linearLevel) const
+void QuenfieldGUI::MeterComponent::drawLevel (juce::Graphics& g, juce::Rectangle<float> track, const LevelShape& shape,
+                                              bool withCap) const
 {
     const float tx = track.getX(), tw = track.getWidth(), th = track.getHeight();
     const float top = track.getY(), bottom = track.getBottom();
-    const float db = toDisplayDecibels (linearLevel);
 
-    float levelY = juce::jlimit (top, bottom, levelToY (db, top, bottom));
-    if (linearLevel > silence && bottom - levelY < 2.0f)
-        levelY = bottom - 2.0f; // any signal shows
-    const float fillHeight = bottom - levelY;
-
-    if (! (fillHeight > 0.0f))
+    if (! shape.visible)
         return;
 
-    const auto k = levelColour (db);
+    const float levelY = shape.top;
+    const float fillHeight = bottom - levelY;
+    const auto k = shape.colour;
 
     g.setColour (k.withAlpha ((juce::uint8) 20));
     g.fillRoundedRectangle (tx - 0.34f * tw, levelY, std::max (0.0f, tw + 0.68f * tw), fillHeight, 0.24f * tw);
@@ -583,10 +915,15 @@ void QuenfieldGUI::MeterComponent::drawLevel (juce::Graphics& g, juce::Rectangle
     g.setGradientFill (fill);
     g.fillRoundedRectangle (tx, levelY, tw, fillHeight, 0.16f * tw);
 
+    // Its gradient spans the track, like the fill's, so that a move of the level changes the
+    // highlight only around the bar's top (and the meter redraws only that).
     const juce::Rectangle<float> strip (tx + 0.24f * tw, levelY, std::max (0.0f, 0.52f * tw), fillHeight);
-    g.setGradientFill (juce::ColourGradient (k.brighter (0.28f).withAlpha ((juce::uint8) 82), strip.getCentreX(), levelY,
-                                             k.brighter (0.1f).withAlpha ((juce::uint8) 20), strip.getCentreX(), levelY + fillHeight, false));
+    g.setGradientFill (juce::ColourGradient (k.brighter (0.28f).withAlpha ((juce::uint8) 82), strip.getCentreX(), top,
+                                             k.brighter (0.1f).withAlpha ((juce::uint8) 20), strip.getCentreX(), bottom, false));
     g.fillRoundedRectangle (strip, 0.16f * strip.getWidth());
+
+    if (! withCap)
+        return;
 
     const float z = std::max (2.0f, 0.01f * th);
     const float capTop = std::max (top, std::min (bottom - z, levelY - 0.5f * z));

@@ -11,6 +11,9 @@ IconButton::IconButton (const juce::String& name)
 
 void IconButton::setLabelText (const juce::String& newText)
 {
+    if (newText == labelText)
+        return;
+
     labelText = newText;
     repaint();
 }

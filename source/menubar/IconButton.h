@@ -8,6 +8,7 @@ class IconButton : public juce::Button
 public:
     explicit IconButton (const juce::String& name);
 
+    // Repaints only when the text changes: the bar sets it on every tick of its timer.
     void setLabelText (const juce::String& newText);
     const juce::String& getLabelText() const noexcept  { return labelText; }
 

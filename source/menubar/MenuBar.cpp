@@ -41,6 +41,7 @@ MenuBar::MenuBar()
     : menuLookAndFeel (std::make_shared<MenuBarLookAndFeel>())
 {
     presetButton.setLabelText (juce::String::fromUTF8 ("Presets  \xe2\x96\xbe"));
+    presetButton.setButtonText ("Presets");
     saveButton.setLabelText ("Save");
 
     addAndMakeVisible (presetButton);
@@ -84,7 +85,9 @@ void MenuBar::refreshPresetLabel()
             text = name;
     }
 
+    // Screen readers get the name without the arrow that marks the button as a menu.
     presetButton.setLabelText (text + juce::String::fromUTF8 ("  \xe2\x96\xbe"));
+    presetButton.setButtonText (text);
 }
 
 void MenuBar::timerCallback()
@@ -374,6 +377,8 @@ void MenuBar::showNameDialog (const juce::String& title, const juce::String& mes
 {
     auto window = makeDialog (title, message, juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("presetName", initialName, "Preset Name:");
+    // The on-screen label is drawn by the window; screen readers need it on the field itself.
+    window->getTextEditor ("presetName")->setTitle ("Preset Name");
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -117,6 +117,40 @@ TEST_F (Typing, ReturnAppliesTheTypedNumberClampedToTheRange)
     }
 }
 
+namespace
+{
+// What a host hears of a parameter: gestures and values, in order.
+struct HostRecorder : juce::AudioProcessorParameter::Listener
+{
+    explicit HostRecorder (juce::RangedAudioParameter& p) : parameter (p)  { parameter.addListener (this); }
+    ~HostRecorder() override                                                { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float normalised) override
+    {
+        events.add ("value " + juce::String (parameter.convertFrom0to1 (normalised), 1));
+    }
+
+    void parameterGestureChanged (int, bool starting) override  { events.add (starting ? "begin" : "end"); }
+
+    juce::RangedAudioParameter& parameter;
+    juce::StringArray events;
+};
+} // namespace
+
+TEST_F (Typing, ATypedValueReachesTheHostAsOneGesture)
+{
+    HostRecorder host (*processor.apvts.getParameter ("outputGain"));
+
+    type ("outputGain", "12 dB", juce::KeyPress::returnKey);
+    EXPECT_EQ (host.events.joinIntoString (", "), "begin, value 12.0, end");
+
+    // Nothing to record when nothing changes.
+    host.events.clear();
+    type ("outputGain", "12", juce::KeyPress::returnKey);
+    type ("outputGain", "-3", juce::KeyPress::escapeKey);
+    EXPECT_EQ (host.events.joinIntoString (", "), "");
+}
+
 TEST_F (Typing, ClosingWithoutAChangeLeavesTheValueAlone)
 {
     // The read-out shows rounded values: applying its text back would move the knob.

@@ -4,7 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/QuenfieldAudioProcessor.h"
+#include "../editor/QuenfieldGUITestAccess.h"
 #include "../processor/ProcessorTestHelpers.h"
+#include "XDoTool.h"
 
 #ifndef QUENFIELD_VST3_PATH
  #error "QUENFIELD_VST3_PATH must name the built bundle"
@@ -233,6 +235,79 @@ TEST_F (HostedPlugin, EditorOpensInAWindowAndCloses)
     EXPECT_TRUE (editor->isOnDesktop());
     EXPECT_GE (editor->getWidth(), 400);
     EXPECT_EQ (editor->getWidth(), editor->getHeight() * 2);
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+namespace
+{
+// What the host hears of one of the hosted plug-in's parameters: gestures and values, in order.
+struct HostRecorder : juce::AudioProcessorParameter::Listener
+{
+    explicit HostRecorder (juce::AudioProcessorParameter& p) : parameter (p)  { parameter.addListener (this); }
+    ~HostRecorder() override                                                   { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override            { events.add ("value"); }
+    void parameterGestureChanged (int, bool starting) override  { events.add (starting ? "begin" : "end"); }
+
+    juce::AudioProcessorParameter& parameter;
+    juce::StringArray events;
+};
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+} // namespace
+
+// A value typed into a read-out of the hosted editor, with real clicks and keys: the host hears a
+// gesture begin, the value and the gesture end, so that it records it in touch or latch mode.
+TEST_F (HostedPlugin, ATypedValueReachesTheHostAsOneGesture)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+
+    ASSERT_TRUE (xdotool ({ "version" })) << "xdotool is missing (scripts/install-deps.sh installs it)";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (30, 30);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    // Where the plug-in puts the Output read-out: as a panel of the editor's size lays it out.
+    const int barHeight = (int) (0.095f * (float) editor->getHeight());
+    QuenfieldAudioProcessor reference;
+    QuenfieldGUI panel (reference);
+    panel.setSize (editor->getWidth(), (int) ((1.0f - 0.095f) * (float) editor->getHeight()));
+    const auto readOut = QuenfieldGUITestAccess::valueLabel (panel, "outputGain").getBounds()
+                             .translated (0, barHeight).getCentre() + editor->getScreenPosition();
+
+    auto& outputGain = *instance->getParameters()[Parameters::outputGain];
+    HostRecorder host (outputGain);
+
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (readOut.x), juce::String (readOut.y), "click", "1" }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "type", "12.5" }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+
+    EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end"); })) << host.events.joinIntoString (", ");
+    EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
+    EXPECT_NEAR (outputGain.getValue(), (12.5f + 48.0f) / 96.0f, 1e-4f);
 
     instance->editorBeingDeleted (editor.get());
     editor.reset();

@@ -3,7 +3,9 @@
 // a user preset's sub-menu. Pictures of the editor with the menu open and with dialogs showing
 // land in QUENFIELD_SCREENSHOT_DIR.
 #include "MenuBarTestSupport.h"
+#include "../editor/QuenfieldGUITestAccess.h"
 #include "../presets/PresetTestSupport.h"
+#include "XDoTool.h"
 #include "XEventWake.h"
 
 #ifndef QUENFIELD_SCREENSHOT_DIR
@@ -14,18 +16,6 @@ using namespace menutest;
 
 namespace
 {
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-
-    if (! process.start (command, 0) || ! process.waitForProcessToFinish (10000))
-        return false;
-
-    return process.getExitCode() == 0;
-}
-
 bool moveTo (juce::Point<int> p)
 {
     return xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
@@ -260,4 +250,54 @@ TEST_F (UserDrivenEditor, LoadsSavesRenamesAndDeletesPresetsThroughMenuAndDialog
     EXPECT_FALSE (fileExists ("Soft Vox"));
     EXPECT_TRUE (processor.presetManager.getUserPresetNames().isEmpty());
     EXPECT_TRUE (pumpUntil ([&] { return label() == "Presets" + arrow; })) << label();
+}
+
+// The keyboard alone: Tab from the save button reaches the first knob, the arrow and page keys
+// move it (each press one gesture for the host), Home sends it to its end, and Tab on opens its
+// read-out for typing a value.
+TEST_F (UserDrivenEditor, ReachesAKnobWithTabAndMovesItWithKeys)
+{
+    QuenfieldGUI* panel = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
+            panel = p;
+    ASSERT_NE (panel, nullptr);
+
+    auto& knob = QuenfieldGUITestAccess::knob (*panel, "inputGain");
+    auto& readOut = QuenfieldGUITestAccess::valueLabel (*panel, "inputGain");
+
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override  { (starting ? begun : ended) += 1; }
+        int begun = 0, ended = 0;
+    } host;
+
+    auto* inputGain = processor.apvts.getParameter ("inputGain");
+    inputGain->addListener (&host);
+
+    MenuBarTestAccess::saveButton (*bar).grabKeyboardFocus();
+    ASSERT_TRUE (xdotool ({ "key", "Tab" }));
+    ASSERT_TRUE (pumpUntil ([&] { return knob.hasKeyboardFocus (false); }));
+
+    // A hundredth of the travel per arrow, a tenth per page: 96 dB of travel.
+    ASSERT_TRUE (xdotool ({ "key", "--delay", "40", "Up", "Up", "Up", "Prior" }));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (processor.getParameterValue ("inputGain") - 12.48f) < 1e-3f; }))
+        << processor.getParameterValue ("inputGain");
+    pumpFor (100);
+    EXPECT_TRUE (writePng (screenAround (*editor), "editor-knob-keyboard-focus.png"));
+
+    ASSERT_TRUE (xdotool ({ "key", "Home" }));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getParameterValue ("inputGain") == -48.0f; }));
+    EXPECT_EQ (host.begun, 5);
+    EXPECT_EQ (host.ended, 5);
+    inputGain->removeListener (&host);
+
+    ASSERT_TRUE (xdotool ({ "key", "Tab" }));
+    ASSERT_TRUE (pumpUntil ([&] { return readOut.isBeingEdited(); }));
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "type", "6.5" }));
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getParameterValue ("inputGain") == 6.5f; }))
+        << processor.getParameterValue ("inputGain");
+    EXPECT_EQ (readOut.getText(), "+6.5 dB");
 }
