@@ -148,14 +148,6 @@ void setHostState (juce::AudioProcessor& processor, const juce::String& state)
 {
     processor.setStateInformation (state.toRawUTF8(), (int) state.getNumBytesAsUTF8());
 }
-
-void expectRecord (const juce::XmlElement* xml, const char* name, const char* isUser, const char* isModified)
-{
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), name);
-    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetIsUser"), isUser);
-    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetModified"), isModified);
-}
 } // namespace
 
 //==============================================================================
@@ -286,7 +278,7 @@ TEST_F (HostedLv2, FactoryPresetsApplyExactlyAsThePresetMenuAppliesThem)
 
         instance->setCurrentProgram (i);
         expectSameParameters (*instance, reference);
-        expectRecord (pluginXmlIn (hostState (*instance)).get(), name.toRawUTF8(), "0", "0");
+        testhelpers::expectRecord (pluginXmlIn (hostState (*instance)).get(), name.toRawUTF8(), "0", "0");
     }
 }
 
@@ -296,7 +288,7 @@ TEST_F (HostedLv2, StateWithThePresetRecordSurvivesTheHostAndASecondInstance)
     QuenfieldAudioProcessor unused;
     unused.prepareToPlay (48000.0, 512);
     setBoth (unused, *instance, "width", 150.0f);
-    expectRecord (pluginXmlIn (hostState (*instance)).get(), "Presets", "0", "1");
+    testhelpers::expectRecord (pluginXmlIn (hostState (*instance)).get(), "Presets", "0", "1");
 
     // A project saved with the factory preset "Warm", then tweaked.
     QuenfieldAudioProcessor reference;
@@ -309,7 +301,7 @@ TEST_F (HostedLv2, StateWithThePresetRecordSurvivesTheHostAndASecondInstance)
 
     expectSameParameters (*instance, reference);
     const auto saved = hostState (*instance);
-    expectRecord (pluginXmlIn (saved).get(), "Warm", "0", "1");
+    testhelpers::expectRecord (pluginXmlIn (saved).get(), "Warm", "0", "1");
 
     auto second = createInstance();
     ASSERT_NE (second, nullptr);
@@ -318,7 +310,7 @@ TEST_F (HostedLv2, StateWithThePresetRecordSurvivesTheHostAndASecondInstance)
 
     expectSameParameters (*second, reference);
     const auto again = pluginXmlIn (hostState (*second));
-    expectRecord (again.get(), "Warm", "0", "1");
+    testhelpers::expectRecord (again.get(), "Warm", "0", "1");
     EXPECT_TRUE (again->isEquivalentTo (pluginXmlIn (saved).get(), false));
 }
 
@@ -355,6 +347,6 @@ TEST_F (HostedLv2, MissingOrBrokenStatesChangeNothing)
         SCOPED_TRACE (what);
         setHostState (*instance, state);
         expectSameParameters (*instance, reference);
-        expectRecord (pluginXmlIn (hostState (*instance)).get(), "Rap", "0", "1");
+        testhelpers::expectRecord (pluginXmlIn (hostState (*instance)).get(), "Rap", "0", "1");
     }
 }

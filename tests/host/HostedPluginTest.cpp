@@ -177,21 +177,13 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
     processor.getStateInformation (block);
     return block;
 }
-
-void expectRecord (const juce::XmlElement* xml, const char* name, const char* isUser, const char* isModified)
-{
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), name);
-    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetIsUser"), isUser);
-    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetModified"), isModified);
-}
 } // namespace
 
 TEST_F (HostedPlugin, StateSurvivesTheHostAndARoundTripThroughANewInstance)
 {
     // Moving controls from the host marks the record modified.
     instance->getParameters()[21]->setValueNotifyingHost (0.25f);
-    expectRecord (pluginXmlIn (stateOf (*instance)).get(), "Presets", "0", "1");
+    testhelpers::expectRecord (pluginXmlIn (stateOf (*instance)).get(), "Presets", "0", "1");
 
     // A project saved with the factory preset "Warm", then tweaked.
     QuenfieldAudioProcessor reference;
@@ -204,7 +196,7 @@ TEST_F (HostedPlugin, StateSurvivesTheHostAndARoundTripThroughANewInstance)
         EXPECT_NEAR (instance->getParameters()[i]->getValue(), reference.getParameters()[i]->getValue(), 1e-6f) << i;
 
     const auto saved = stateOf (*instance);
-    expectRecord (pluginXmlIn (saved).get(), "Warm", "0", "1");
+    testhelpers::expectRecord (pluginXmlIn (saved).get(), "Warm", "0", "1");
 
     juce::VST3PluginFormat format;
     juce::String error;
@@ -216,7 +208,7 @@ TEST_F (HostedPlugin, StateSurvivesTheHostAndARoundTripThroughANewInstance)
         EXPECT_EQ (second->getParameters()[i]->getValue(), instance->getParameters()[i]->getValue()) << i;
 
     const auto again = pluginXmlIn (stateOf (*second));
-    expectRecord (again.get(), "Warm", "0", "1");
+    testhelpers::expectRecord (again.get(), "Warm", "0", "1");
     EXPECT_TRUE (again->isEquivalentTo (pluginXmlIn (saved).get(), false));
 }
 

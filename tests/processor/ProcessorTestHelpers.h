@@ -2,6 +2,8 @@
 
 #include "processor/QuenfieldAudioProcessor.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -89,5 +91,14 @@ inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffe
                 return false;
 
     return true;
+}
+
+// The current-preset record in a saved state's XML, as a host would find it.
+inline void expectRecord (const juce::XmlElement* xml, const char* name, const char* isUser, const char* isModified)
+{
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), name);
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetIsUser"), isUser);
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetModified"), isModified);
 }
 } // namespace testhelpers
