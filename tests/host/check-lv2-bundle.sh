@@ -21,6 +21,8 @@ echo "$info" | sed -n '1,12p'
 
 grep -q "^$uri\$" <<< "$info" || fail "lv2info does not find $uri"
 grep -qP '^\tName:\s+Quenfield$' <<< "$info" || fail "the plug-in's name is not Quenfield"
+# Hosts file it by its class: a plain effect (the bundle's correction adds doap:Project to its types).
+grep -qP '^\tClass:\s+Plugin$' <<< "$info" || fail "the plug-in's class is not Plugin"
 grep -qP '^\tAuthor Email:\s+mailto:support@marrowgate.com$' <<< "$info" || fail "the maker's e-mail address is not a mailto: URI"
 
 symbols="$(sed -n 's/^\t\tSymbol:\s*//p' <<< "$info" | tr '\n' ' ')"
