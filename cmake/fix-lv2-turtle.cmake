@@ -78,12 +78,38 @@ if(at LESS 0)
 endif()
 
 # dsp.ttl: the maintainer and release (doap properties of a project) sit on the plug-in, which is
-# not declared a doap:Project. Declare it one: hosts take the plug-in's class from its LV2 types,
-# which stay as they are.
-correct(dsp "dsp.ttl: the plug-in's types"
-    "\ta (lv2:[A-Za-z]*Plugin) ;\n\tdoap:name"
-    "\ta \\1 ,\n\t\tdoap:Project ;\n\tdoap:name"
-    REGEX "\ta lv2:[A-Za-z]*Plugin ,\n\t\tdoap:Project ;\n\tdoap:name")
+# not a doap:Project. Move them to a project of their own that the plug-in names as its
+# lv2:project, where hosts look for the author when the plug-in names none. (Declaring the plug-in
+# a doap:Project instead would change its class in hosts: lilv takes any class among a plug-in's
+# types as its class, doap:Project too when the host has the LV2 vocabularies installed.)
+set(project "<${PLUGIN_URI}:project>")
+string(FIND "${dsp}" "\tlv2:project ${project} ;\n" at)
+if(at GREATER_EQUAL 0)
+    string(FIND "${dsp}" "\n${project}\n\ta doap:Project ;\n" at)
+    if(at LESS 0)
+        refuse("dsp.ttl: the plug-in names a project that is not there")
+    endif()
+else()
+    # From the maintainer to the optional features: the maintainer and the release, nothing else.
+    string(FIND "${dsp}" "\tdoap:maintainer [\n" start)
+    string(FIND "${dsp}" "\tlv2:optionalFeature\n" end)
+    if(start LESS 0 OR end LESS start)
+        refuse("dsp.ttl: the plug-in's maintainer is not followed by its optional features")
+    endif()
+    math(EXPR length "${end} - ${start}")
+    string(SUBSTRING "${dsp}" ${start} ${length} project_properties)
+    if(NOT project_properties MATCHES "^\tdoap:maintainer \\[\n[^]]*\t\\] ;\n\tdoap:release \\[\n[^]]*\t\\] ;\n$")
+        refuse("dsp.ttl: the plug-in's maintainer and release are not where they were")
+    endif()
+    # Only the plug-in has a doap:name.
+    if(NOT dsp MATCHES "\n\tdoap:name (\"[^\"]*\") ;\n")
+        refuse("dsp.ttl: the plug-in has no doap:name")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    string(REPLACE "${project_properties}" "\tlv2:project ${project} ;\n" dsp "${dsp}")
+    string(REGEX REPLACE " ;\n$" " .\n" project_properties "${project_properties}")
+    string(APPEND dsp "\n${project}\n\ta doap:Project ;\n\tdoap:name ${name} ;\n${project_properties}")
+endif()
 
 # dsp.ttl: JUCE 7.0.5 writes the maker's e-mail address as a relative URI, which hosts resolve to
 # a file inside the bundle: make it a mailto: URI.
