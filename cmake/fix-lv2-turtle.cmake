@@ -1,6 +1,7 @@
 # Corrects the Turtle files that JUCE's juce_lv2_helper writes into the LV2 bundle, so that the LV2
-# validator (lv2_validate) accepts them. Hosts load the same plug-in as before: its URI, ports,
-# parameters, presets and state are untouched; only misplaced or missing metadata changes.
+# validator (lv2_validate) accepts them, all but one kind of error kept on purpose (see dsp.ttl
+# below). Hosts load the same plug-in as before: its URI, class, author, ports, parameters, presets
+# and state are untouched; only misplaced or missing metadata changes.
 #
 # Runs as a post-build step of the LV2 target, after the framework's own step, because the helper
 # rewrites every file on each link. It accepts files it already corrected (running it twice changes
@@ -25,8 +26,8 @@ function(refuse why)
 endfunction()
 
 # Replaces `generated` by `corrected` in the text held by `text_var`; text already holding
-# `corrected` is left alone. REGEX: both are a regular expression and its replacement, and
-# `corrected_regex` matches the corrected text.
+# `corrected` is left alone. With REGEX <pattern>, `generated` and `corrected` are a regular
+# expression and its replacement, and <pattern> matches the corrected text.
 function(correct text_var what generated corrected)
     cmake_parse_arguments(PARSE_ARGV 4 arg "" "REGEX" "")
     set(text "${${text_var}}")
