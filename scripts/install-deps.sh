@@ -15,8 +15,9 @@ packages=(
     # FLAC files for the renderer (Debian's JUCE calls the system codec)
     libflac-dev
     # the standalone program's audio: ALSA and JACK headers (JACK is loaded at run time); the
-    # JACK server its test runs against, and lilv's tools that read the LV2 bundle
-    libasound2-dev libjack-jackd2-dev jackd2 lilv-utils
+    # JACK server its test runs against, lilv's tools that read the LV2 bundle, and the LV2
+    # validator with the specifications it checks against (lv2-dev) and the checker it runs (sordi)
+    libasound2-dev libjack-jackd2-dev jackd2 lilv-utils lv2-dev sordi
     # windows on screen in tests, real mouse and key events for them, and a font for text
     xvfb xauth xdotool fontconfig-config fonts-dejavu-core
 )
