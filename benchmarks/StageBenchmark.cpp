@@ -1,8 +1,10 @@
-// The headless chain (VocalChain) at the defaults and with the factory preset "Wide", and each of
-// its stages on its own with the "Wide" settings: 48 kHz stereo, ns per stereo frame.
+// The headless chain (VocalChain) at the defaults and with the factory preset "Wide", each of its
+// stages on its own with the "Wide" settings, and the guard at its entry: 48 kHz stereo, ns per
+// stereo frame.
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkSignal.h"
+#include "dsp/InputGuard.h"
 #include "dsp/VocalChain.h"
 #include "processor/FactoryPresets.h"
 #include "processor/Parameters.h"
@@ -83,6 +85,12 @@ void BM_Stage_Saturation (benchmark::State& s)  { runStage<Saturation> (s); }
 void BM_Stage_Width (benchmark::State& s)       { runStage<StereoWidth> (s); }
 void BM_Stage_Reverb (benchmark::State& s)      { runStage<ReverbStage> (s); }
 
+// A real signal gives it nothing to replace: this is the cost of the check alone.
+void BM_Stage_InputGuard (benchmark::State& s)
+{
+    run (s, [] (const auto& block) { InputGuard::process (block); });
+}
+
 // Both gain stages (the output one carries the make-up: +3 dB) and both meters.
 void BM_Stage_GainsAndMeters (benchmark::State& s)
 {
@@ -108,6 +116,7 @@ void BM_Stage_GainsAndMeters (benchmark::State& s)
 
 BENCHMARK (BM_Chain_Defaults)->Arg (64)->Arg (512);
 BENCHMARK (BM_Chain_Wide)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_InputGuard)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_GainsAndMeters)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_Tone)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_Compressors)->Arg (64)->Arg (512);

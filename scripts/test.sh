@@ -5,8 +5,9 @@
 #  - the Release build (build/release, shared with the benchmark) and every test again there: Release
 #    is what ships, and the optimiser must change nothing the tests see;
 #  - the concurrency stress test built with ThreadSanitizer (build/tsan);
-#  - a bounded run of each fuzz target, built with clang's libFuzzer, AddressSanitizer and
-#    UndefinedBehaviorSanitizer (build/fuzz). QUENFIELD_FUZZ_SECONDS sets each run's length;
+#  - a bounded run of each fuzz target (the state block, preset files, the audio path), built with
+#    clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer (build/fuzz).
+#    QUENFIELD_FUZZ_SECONDS sets each run's length;
 #  - the Windows x64 cross build (build/windows, Release as shipped) and its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,7 +27,8 @@ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
       -DQUENFIELD_SANITIZER=fuzzer -DQUENFIELD_BUILD_FUZZERS=ON \
       -DQUENFIELD_BUILD_TESTS=OFF -DQUENFIELD_BUILD_BENCHMARKS=OFF \
       -DQUENFIELD_FUZZ_SECONDS="${QUENFIELD_FUZZ_SECONDS:-20}"
-cmake --build "$root/build/fuzz" --target quenfield_state_fuzzer quenfield_preset_file_fuzzer
+cmake --build "$root/build/fuzz" --target quenfield_state_fuzzer quenfield_preset_file_fuzzer \
+      quenfield_audio_fuzzer
 
 TSAN_OPTIONS="halt_on_error=1" \
     ctest --test-dir "$root/build/tsan" -R ConcurrencyStress --output-on-failure --no-tests=error

@@ -1,5 +1,7 @@
 #include "VocalChain.h"
 
+#include "InputGuard.h"
+
 void VocalChain::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
 {
     sampleRate = newSampleRate;
@@ -51,6 +53,9 @@ void VocalChain::process (const juce::dsp::AudioBlock<float>& block, const Chain
 
     // A bypassed compressor also drops its make-up gain.
     outputGain.setTargetDecibels (s.outputGain + (s.compBypass ? 0.0f : s.compMakeup));
+
+    // Before anything that keeps state: no NaN, infinity or absurd level gets in.
+    InputGuard::process (block);
 
     inputGain.process (block);
     inputMeter.measure (block);

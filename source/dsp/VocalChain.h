@@ -33,7 +33,9 @@ public:
 
     // Processes the block in place with the settings of this block. Any channel count is safe:
     // the stages each take the channels they work on (see their classes). Flushes denormals to
-    // zero while it runs. An empty block changes nothing, the levels included.
+    // zero while it runs. An empty block changes nothing, the levels included. Any input is safe:
+    // NaN, infinities and samples beyond InputGuard::bound count as silence, so the output stays
+    // finite and no stage keeps a bad value.
     void process (const juce::dsp::AudioBlock<float>& block, const ChainSettings& settings);
 
     // The smoothed peak levels after the input gain and after the output gain.
