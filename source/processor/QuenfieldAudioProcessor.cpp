@@ -422,18 +422,16 @@ bool QuenfieldAudioProcessor::loadUserPreset (const juce::String& name)
     if (! presetManager.loadPreset (name, tree) || ! tree.isValid())
         return false;
 
-    // A user preset never changes the levels at either end of the chain.
-    const float inputGain = getParameterValue (Parameters::id (Parameters::inputGain));
-    const float outputGain = getParameterValue (Parameters::id (Parameters::outputGain));
+    // A user preset never changes the levels at either end of the chain: its file holds them, but
+    // they are left out of what is applied, so they keep their values throughout and the host
+    // hears of no change to them.
+    for (const auto level : { Parameters::inputGain, Parameters::outputGain })
+        for (auto child = tree.getChildWithProperty ("id", Parameters::id (level)); child.isValid();
+             child = tree.getChildWithProperty ("id", Parameters::id (level)))
+            tree.removeChild (child, nullptr);
 
     presetRecord.beginApplying();
-    auto written = applyParameterTree (std::move (tree));
-
-    setParameterValue (Parameters::id (Parameters::inputGain), inputGain);
-    setParameterValue (Parameters::id (Parameters::outputGain), outputGain);
-    written[Parameters::inputGain] = heldValue (Parameters::inputGain, inputGain);
-    written[Parameters::outputGain] = heldValue (Parameters::outputGain, outputGain);
-
+    const auto written = applyParameterTree (std::move (tree));
     finishApplying (name, true, written, true);
     return true;
 }

@@ -124,6 +124,42 @@ TEST_F (PresetOperations, UserPresetsKeepTheLevelsAndTrackTheRecord)
     EXPECT_EQ (allValues(), before);
 }
 
+namespace
+{
+// What the host is told: every parameter change announced to it, in order.
+struct HostLog : juce::AudioProcessorListener
+{
+    explicit HostLog (QuenfieldAudioProcessor& processor) : p (processor)  { p.addListener (this); }
+    ~HostLog() override  { p.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        changed.add (Parameters::id ((Parameters::Index) index));
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    QuenfieldAudioProcessor& p;
+    juce::StringArray changed;
+};
+} // namespace
+
+TEST_F (PresetOperations, LoadingAUserPresetTellsTheHostOnlyOfWhatThePresetChanges)
+{
+    // The file holds other levels: they must not pass through the parameters, not even briefly.
+    setParams (p, { { "inputGain", -12.0f }, { "outputGain", 6.0f }, { "midGain", 3.0f } });
+    ASSERT_TRUE (p.saveUserPreset ("Loud"));
+    setParams (p, { { "inputGain", 2.0f }, { "outputGain", -1.0f }, { "midGain", -3.0f } });
+
+    HostLog host (p);
+    ASSERT_TRUE (p.loadUserPreset ("Loud"));
+
+    EXPECT_EQ (host.changed.joinIntoString (", "), "midGain");
+    EXPECT_FLOAT_EQ (p.getParameterValue ("inputGain"), 2.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("outputGain"), -1.0f);
+    expectRecord ("Loud", true, false);
+}
+
 TEST_F (PresetOperations, RenamingAndDeletingFollowTheCurrentUserPreset)
 {
     ASSERT_TRUE (p.saveUserPreset ("One"));
