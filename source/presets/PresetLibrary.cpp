@@ -112,9 +112,18 @@ PresetLibrary::Change PresetLibrary::save (const juce::String& name, bool replac
 
     // "Vox!" is written to the file of "Vox": that too replaces a preset.
     if (! replace && userPresetExists (change.name))
+    {
         change.outcome = Outcome::needsConsent;
+    }
     else
+    {
+        // Reported under the name the store keeps it by.
+        const auto storedName = processor.presetManager.getStoredName (change.name);
         change.outcome = processor.saveUserPreset (change.name) ? Outcome::done : Outcome::failed;
+
+        if (change.outcome == Outcome::done)
+            change.name = storedName;
+    }
 
     return change;
 }

@@ -61,6 +61,21 @@ juce::String PresetManager::sanitisePresetName (const juce::String& presetName)
     return kept.isEmpty() ? juce::String ("Preset") : kept;
 }
 
+juce::String PresetManager::getStoredName (const juce::String& presetName) const
+{
+    const auto sanitised = sanitisePresetName (presetName);
+    const auto listed = getUserPresetNames();
+
+    if (listed.contains (sanitised))
+        return sanitised;
+
+    for (const auto& name : listed)
+        if (name.equalsIgnoreCase (sanitised))
+            return name;
+
+    return sanitised;
+}
+
 void PresetManager::createFolders() const
 {
     for (const auto& folder : { getRootFolder(), getPresetsFolder() })
@@ -99,7 +114,7 @@ bool PresetManager::savePreset (const juce::String& presetName, const juce::Valu
     if (isMissing (folder))
         folder.createDirectory();
 
-    const auto file = getPresetFile (presetName);
+    const auto file = getPresetFile (getStoredName (presetName));
     const auto xml = state.createXml();
 
     if (xml == nullptr)
@@ -112,7 +127,7 @@ bool PresetManager::savePreset (const juce::String& presetName, const juce::Valu
 
 bool PresetManager::loadPreset (const juce::String& presetName, juce::ValueTree& state) const
 {
-    const auto file = getPresetFile (presetName);
+    const auto file = getPresetFile (getStoredName (presetName));
 
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
@@ -128,8 +143,8 @@ bool PresetManager::loadPreset (const juce::String& presetName, juce::ValueTree&
 
 bool PresetManager::renamePreset (const juce::String& oldName, const juce::String& newName) const
 {
-    const auto source = getPresetFile (oldName);
-    const auto target = getPresetFile (newName);
+    const auto source = getPresetFile (getStoredName (oldName));
+    const auto target = getPresetFile (getStoredName (newName));
 
     if (source.getFullPathName().isEmpty() || ! source.existsAsFile())
         return false;
@@ -137,7 +152,7 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     if (newName.trim().isEmpty())
         return false;
 
-    // Never replaces another preset.
+    // Never replaces another preset, nor gives one a name that differs only in case.
     if (target.existsAsFile())
         return false;
 
@@ -146,7 +161,7 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
 
 bool PresetManager::deletePreset (const juce::String& presetName) const
 {
-    const auto file = getPresetFile (presetName);
+    const auto file = getPresetFile (getStoredName (presetName));
 
     if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
         return file.deleteFile();

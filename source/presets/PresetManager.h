@@ -20,6 +20,13 @@ public:
     // dots included) is dropped, so a name can never address a file outside the presets folder.
     static juce::String sanitisePresetName (const juce::String& presetName);
 
+    // The name under which the store keeps the preset that `presetName` addresses: a listed
+    // preset of its sanitised name, else one whose name differs from it only in case (one file
+    // where file names ignore case, and one preset to the user everywhere), else the sanitised
+    // name, under which a new preset is written. Saving, loading, renaming and deleting all
+    // address presets by this name.
+    juce::String getStoredName (const juce::String& presetName) const;
+
     void createFolders() const;
 
     juce::StringArray getUserPresetNames() const;

@@ -103,11 +103,23 @@ TEST_F (Presets, SavingOntoAPresetNeedsConsent)
     EXPECT_EQ (describe (library.save (" Vox ", true)), "done [Vox|]");
     EXPECT_FLOAT_EQ (driveIn ("Vox"), 9.0f);
 
-    presettest::ScopedReadOnlyFolder readOnly (folder());
-    if (readOnly.isReallyReadOnly())
     {
-        EXPECT_EQ (library.save ("Elsewhere").outcome, Outcome::failed);
-        EXPECT_EQ (processor.getCurrentPresetName(), "Vox");
+        presettest::ScopedReadOnlyFolder readOnly (folder());
+        if (readOnly.isReallyReadOnly())
+        {
+            EXPECT_EQ (library.save ("Elsewhere").outcome, Outcome::failed);
+            EXPECT_EQ (processor.getCurrentPresetName(), "Vox");
+        }
+    }
+
+    // Agreeing to replace "Vox" by typing another spelling replaces that file: one preset stays,
+    // under the name it is listed by, also where file names tell case apart.
+    for (const auto* name : { "vox", "VOX!" })
+    {
+        processor.setParameterValue ("satDrive", 4.0f);
+        EXPECT_EQ (describe (library.save (name, true)), "done [Vox|]") << name;
+        EXPECT_EQ (names(), "New Take, Vox") << name;
+        EXPECT_FLOAT_EQ (driveIn ("Vox"), 4.0f) << name;
     }
 }
 
