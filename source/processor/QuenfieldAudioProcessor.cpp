@@ -418,8 +418,9 @@ void QuenfieldAudioProcessor::setParameterValue (const juce::String& parameterID
 bool QuenfieldAudioProcessor::loadUserPreset (const juce::String& name)
 {
     juce::ValueTree tree;
+    const auto storedName = presetManager.getStoredName (name);
 
-    if (! presetManager.loadPreset (name, tree) || ! tree.isValid())
+    if (! presetManager.loadPreset (storedName, tree) || ! tree.isValid())
         return false;
 
     // A user preset never changes the levels at either end of the chain: its file holds them, but
@@ -432,7 +433,7 @@ bool QuenfieldAudioProcessor::loadUserPreset (const juce::String& name)
 
     presetRecord.beginApplying();
     const auto written = applyParameterTree (std::move (tree));
-    finishApplying (name, true, written, true);
+    finishApplying (storedName, true, written, true);
     return true;
 }
 
@@ -441,29 +442,35 @@ bool QuenfieldAudioProcessor::saveUserPreset (const juce::String& name)
     // Counted before the copy: a change after this point, even one in the copy, leaves the saved
     // preset modified.
     const auto before = presetRecord.now();
+    // The record names the preset as the store lists it, so that a rename or delete finds it.
+    const auto storedName = presetManager.getStoredName (name);
 
-    if (! presetManager.savePreset (name, apvts.copyState()))
+    if (! presetManager.savePreset (storedName, apvts.copyState()))
         return false;
 
-    presetRecord.savedAs (name, before);
+    presetRecord.savedAs (storedName, before);
     return true;
 }
 
 bool QuenfieldAudioProcessor::renameUserPreset (const juce::String& oldName, const juce::String& newName)
 {
-    if (! presetManager.renamePreset (oldName, newName))
+    const auto storedOldName = presetManager.getStoredName (oldName);
+
+    if (! presetManager.renamePreset (storedOldName, newName))
         return false;
 
-    presetRecord.renamed (oldName, newName);
+    presetRecord.renamed (storedOldName, presetManager.getStoredName (newName));
     return true;
 }
 
 bool QuenfieldAudioProcessor::deleteUserPreset (const juce::String& name)
 {
-    if (! presetManager.deletePreset (name))
+    const auto storedName = presetManager.getStoredName (name);
+
+    if (! presetManager.deletePreset (storedName))
         return false;
 
-    presetRecord.deleted (name);
+    presetRecord.deleted (storedName);
     return true;
 }
 

@@ -120,6 +120,7 @@ TEST_F (Presets, SavingOntoAPresetNeedsConsent)
         EXPECT_EQ (describe (library.save (name, true)), "done [Vox|]") << name;
         EXPECT_EQ (names(), "New Take, Vox") << name;
         EXPECT_FLOAT_EQ (driveIn ("Vox"), 4.0f) << name;
+        EXPECT_EQ (processor.getCurrentPresetName(), "Vox") << name;
     }
 }
 

@@ -160,6 +160,25 @@ TEST_F (PresetOperations, LoadingAUserPresetTellsTheHostOnlyOfWhatThePresetChang
     expectRecord ("Loud", true, false);
 }
 
+TEST_F (PresetOperations, TheRecordNamesThePresetAsTheStoreKeepsIt)
+{
+    // Typed names with characters the store drops: the record holds the listed name, so that a
+    // later rename or delete of that preset finds it current.
+    ASSERT_TRUE (p.saveUserPreset ("Vox!"));
+    expectRecord ("Vox", true, false);
+    EXPECT_EQ (p.getUserPresetNames(), juce::StringArray ({ "Vox" }));
+
+    ASSERT_TRUE (p.renameUserPreset ("Vox", "Lead?"));
+    expectRecord ("Lead", true, false);
+
+    p.loadFactoryPreset ("Warm");
+    ASSERT_TRUE (p.loadUserPreset (" Lead "));
+    expectRecord ("Lead", true, false);
+
+    ASSERT_TRUE (p.deleteUserPreset ("Lead"));
+    expectRecord ("Presets", false, false);
+}
+
 TEST_F (PresetOperations, RenamingAndDeletingFollowTheCurrentUserPreset)
 {
     ASSERT_TRUE (p.saveUserPreset ("One"));
