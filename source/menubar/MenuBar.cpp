@@ -1,6 +1,7 @@
 #include "MenuBar.h"
 
 #include "ProductLogo.h"
+#include "presets/CurrentPresetRecord.h"
 #include "editor/PanelFonts.h"
 #include "presets/ProductInfo.h"
 #include "processor/QuenfieldAudioProcessor.h"
@@ -40,8 +41,6 @@ using Outcome = PresetLibrary::Outcome;
 MenuBar::MenuBar()
     : menuLookAndFeel (std::make_shared<MenuBarLookAndFeel>())
 {
-    presetButton.setLabelText (juce::String::fromUTF8 ("Presets  \xe2\x96\xbe"));
-    presetButton.setButtonText ("Presets");
     saveButton.setLabelText ("Save");
 
     addAndMakeVisible (presetButton);
@@ -52,6 +51,7 @@ MenuBar::MenuBar()
 
     logo = juce::Drawable::createFromImageData (ProductLogo::svg, sizeof (ProductLogo::svg) - 1);
 
+    refreshPresetLabel();
     startTimer (125);
 }
 
@@ -75,13 +75,13 @@ void MenuBar::setProcessor (QuenfieldAudioProcessor* newProcessor)
 
 void MenuBar::refreshPresetLabel()
 {
-    juce::String text ("Presets");
+    juce::String text (CurrentPresetRecord::noPresetName);
 
     if (processor != nullptr)
     {
         const auto name = processor->getCurrentPresetDisplayName().trim();
 
-        if (name.isNotEmpty() && name != "Preset")
+        if (name.isNotEmpty())
             text = name;
     }
 

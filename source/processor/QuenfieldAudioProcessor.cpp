@@ -242,7 +242,7 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (! tree.isValid())
         return;
 
-    const auto name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
+    const auto name = tree.getProperty ("uiCurrentPresetName", CurrentPresetRecord::noPresetName).toString();
     const bool isUser = readFlag (tree, "uiCurrentPresetIsUser");
     const bool isModified = readFlag (tree, "uiCurrentPresetModified");
 

@@ -61,10 +61,11 @@ TEST (MenuBarLabel, ShowsTheCurrentPresetWithTheModifiedMark)
     bar.timerCallback();
     EXPECT_EQ (label(), "Warm" + arrow);
 
-    // A preset called "Preset" reads like no preset until it is changed; other spellings are names.
+    // "Preset" is the name a save gives a name made only of dropped characters: a preset like any
+    // other, not the absence of one.
     processor.setCurrentPreset ("Preset", true, false);
     bar.timerCallback();
-    EXPECT_EQ (label(), "Presets" + arrow);
+    EXPECT_EQ (label(), "Preset" + arrow);
     testhelpers::setParam (processor, "satDrive", 4.0f);
     bar.timerCallback();
     EXPECT_EQ (label(), "Preset *" + arrow);
