@@ -4,7 +4,7 @@
 
 #include "BenchmarkSignal.h"
 #include "dsp/VocalChain.h"
-#include "processor/FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 #include "processor/Parameters.h"
 
 #include <functional>
@@ -20,7 +20,7 @@ ChainSettings presetSettings (const char* name)
     for (const auto& preset : FactoryPresets::presets)
         if (juce::String (preset.name) == name)
             for (size_t i = 0; i < preset.values.size(); ++i)
-                if (const auto* row = Parameters::find (FactoryPresets::parameterOrder[i]))
+                if (const auto* row = Parameters::find (FactoryPresets::parameterIDs[i]))
                 {
                     if (row->isSwitch)
                         settings.*row->flag = preset.values[i] >= 0.5f;

@@ -2,7 +2,8 @@
 
 #include "ProductLogo.h"
 #include "presets/CurrentPresetRecord.h"
-#include "editor/PanelFonts.h"
+#include "look/PanelFonts.h"
+#include "look/PanelRounding.h"
 #include "presets/ProductInfo.h"
 #include "processor/QuenfieldAudioProcessor.h"
 
@@ -10,8 +11,7 @@
 
 namespace
 {
-// Halves away from zero, unlike juce::roundToInt.
-int roundi (float v)  { return (int) std::lround (v); }
+using PanelRounding::roundi;
 
 const juce::String quote ("\"");
 
@@ -69,7 +69,7 @@ MenuBar::~MenuBar()
 void MenuBar::setProcessor (QuenfieldAudioProcessor* newProcessor)
 {
     processor = newProcessor;
-    presets = processor != nullptr ? std::make_unique<PresetLibrary> (*processor) : nullptr;
+    presets = processor != nullptr ? std::make_unique<PresetLibrary> (processor->presets) : nullptr;
     refreshPresetLabel();
 }
 
@@ -79,7 +79,7 @@ void MenuBar::refreshPresetLabel()
 
     if (processor != nullptr)
     {
-        const auto name = processor->getCurrentPresetDisplayName().trim();
+        const auto name = processor->presets.getCurrentPresetDisplayName().trim();
 
         if (name.isNotEmpty())
             text = name;

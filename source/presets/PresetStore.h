@@ -7,10 +7,11 @@
 // The user's preset files: one XML file per preset in the "Presets" folder of the per-user data
 // folder. It keeps nothing in memory, so presets written by another instance, or copied in by hand,
 // show up at the next listing. Message thread only.
-class PresetManager
+class PresetStore
 {
 public:
-    PresetManager (const juce::String& companyName, const juce::String& productName);
+    // Creates the data folder and its presets folder if they are missing.
+    PresetStore();
 
     juce::File getRootFolder() const;
     juce::File getPresetsFolder() const;
@@ -37,10 +38,7 @@ public:
     bool deletePreset (const juce::String& presetName) const;
 
 private:
-    juce::String companyName;
-    juce::String productName;
-    juce::ApplicationProperties appProperties;
     ProductInfo productInfo;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetStore)
 };
