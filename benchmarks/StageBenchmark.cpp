@@ -56,7 +56,7 @@ void run (benchmark::State& state, const std::function<void (const juce::dsp::Au
 void runChain (benchmark::State& state, const ChainSettings& settings)
 {
     VocalChain chain;
-    chain.prepare (sampleRate, (int) state.range (0), 2);
+    chain.prepare (sampleRate, (int) state.range (0));
     run (state, [&] (const auto& block) { chain.process (block, settings); });
 }
 

@@ -137,7 +137,7 @@ void QuenfieldAudioProcessor::parameterChanged (const juce::String&, float)
 //==============================================================================
 void QuenfieldAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, juce::jmax (1, getTotalNumOutputChannels()));
+    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void QuenfieldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

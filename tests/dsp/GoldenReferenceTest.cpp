@@ -202,7 +202,7 @@ std::pair<Difference, Difference> run (const Case& c)
     reference.prepareToPlay (c.sampleRate, announcedBlockSize);
 
     VocalChain chain;
-    chain.prepare (c.sampleRate, announcedBlockSize, c.channels);
+    chain.prepare (c.sampleRate, announcedBlockSize);
 
     Difference audio, levels;
     juce::AudioBuffer<float> a (c.channels, 4099), b (c.channels, 4099);
