@@ -29,7 +29,7 @@ struct PanelFixture
         {
             if (auto* knob = dynamic_cast<juce::Slider*> (child))
                 knobs.push_back (knob);
-            if (dynamic_cast<QuenfieldGUI::MeterComponent*> (child) != nullptr)
+            if (dynamic_cast<MeterComponent*> (child) != nullptr)
                 meterAreas.add (child->getBounds());
         }
     }

@@ -25,7 +25,7 @@ void runChain (benchmark::State& state, const char* preset, const Settings& sett
     QuenfieldAudioProcessor p;
 
     if (preset != nullptr)
-        p.loadFactoryPreset (preset);
+        p.presets.loadFactoryPreset (preset);
 
     for (const auto& [id, value] : settings)
         p.setParameterValue (id, value);

@@ -6,7 +6,7 @@
 #include "BenchmarkSignal.h"
 #include "dsp/InputGuard.h"
 #include "dsp/VocalChain.h"
-#include "processor/FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 #include "processor/Parameters.h"
 
 #include <functional>
@@ -22,7 +22,7 @@ ChainSettings presetSettings (const char* name)
     for (const auto& preset : FactoryPresets::presets)
         if (juce::String (preset.name) == name)
             for (size_t i = 0; i < preset.values.size(); ++i)
-                if (const auto* row = Parameters::find (FactoryPresets::parameterOrder[i]))
+                if (const auto* row = Parameters::find (FactoryPresets::parameterIDs[i]))
                 {
                     if (row->isSwitch)
                         settings.*row->flag = preset.values[i] >= 0.5f;
@@ -58,7 +58,7 @@ void run (benchmark::State& state, const std::function<void (const juce::dsp::Au
 void runChain (benchmark::State& state, const ChainSettings& settings)
 {
     VocalChain chain;
-    chain.prepare (sampleRate, (int) state.range (0), 2);
+    chain.prepare (sampleRate, (int) state.range (0));
     run (state, [&] (const auto& block) { chain.process (block, settings); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// One block's settings of the chain: the 25 parameter values, each in its own unit, read once at
+// One block's settings of the chain: every parameter's value, each in its own unit, read once at
 // the start of the block. The processor fills it from the parameter table (Parameters.h), which
 // also knows every value's range and default.
 struct ChainSettings

@@ -1,6 +1,7 @@
 #include "LinkedDeEsser.h"
 
 #include "SseMaths.h"
+#include "StageHelpers.h"
 
 #include <algorithm>
 
@@ -12,9 +13,7 @@ void LinkedDeEsser::setTimeCoefficients (float attack, float release) noexcept
 
 void LinkedDeEsser::setDetector (const std::array<float, 6>& design) noexcept
 {
-    // As the framework's coefficient object stores a design: each value times 1 / a0.
-    const float a0Inv = design[3] != 0.0f ? 1.0f / design[3] : 0.0f;
-    coefficients = { design[0] * a0Inv, design[1] * a0Inv, design[2] * a0Inv, design[4] * a0Inv, design[5] * a0Inv };
+    coefficients = StageHelpers::normaliseDesign (design);
 }
 
 void LinkedDeEsser::reset() noexcept

@@ -28,7 +28,6 @@ public:
     float getEnvelope() const noexcept           { return envelope; }
     // Normalised b0, b1, b2, a1, a2 of the detector's filter.
     std::array<float, 5> getDetectorCoefficients() const noexcept  { return coefficients; }
-    void setEnvelope (float newValue) noexcept   { envelope = newValue; }
 
 private:
     std::array<float, 5> coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };

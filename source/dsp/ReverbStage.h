@@ -9,7 +9,8 @@
 // The framework's reverb (as VectorReverb: the same samples, vectorised), run in place: mono on a
 // one-channel block, stereo on a two-channel block, nothing for other counts. It always runs while
 // the space section is on, whatever the mix; its own smoothing moves the gains when the settings
-// change.
+// change. At a reverb mix of 0 the section lifts the signal by 6 dB: the framework's reverb doubles
+// its dry path, and the dry level is 1 there. Kept: stored projects rely on that sound.
 class ReverbStage
 {
 public:

@@ -1,6 +1,7 @@
 #include "StereoBiquadCascade.h"
 
 #include "SseMaths.h"
+#include "StageHelpers.h"
 
 #include <type_traits>
 
@@ -14,11 +15,7 @@ StereoBiquadCascade<NumFilters>::StereoBiquadCascade() noexcept
 template <int NumFilters>
 void StereoBiquadCascade<NumFilters>::setCoefficients (int filter, const std::array<float, 6>& design) noexcept
 {
-    // As the framework's coefficient object stores a design: each value times 1 / a0.
-    const float a0 = design[3];
-    const float a0Inv = a0 != 0.0f ? 1.0f / a0 : 0.0f;
-    setNormalisedCoefficients (filter, { design[0] * a0Inv, design[1] * a0Inv, design[2] * a0Inv,
-                                         design[4] * a0Inv, design[5] * a0Inv });
+    setNormalisedCoefficients (filter, StageHelpers::normaliseDesign (design));
 }
 
 template <int NumFilters>
@@ -229,5 +226,4 @@ void StereoBiquadCascade<NumFilters>::process (float* const* channels, int numCh
     }
 }
 
-template class StereoBiquadCascade<1>;
 template class StereoBiquadCascade<6>;

@@ -42,5 +42,4 @@ private:
     alignas (16) float state[(size_t) NumFilters][2][4] {};
 };
 
-extern template class StereoBiquadCascade<1>;
 extern template class StereoBiquadCascade<6>;

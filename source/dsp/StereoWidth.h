@@ -7,8 +7,8 @@
 #include <vector>
 
 // Stereo width on channels 0 and 1. Up to 100 percent it scales the side signal (0: both channels
-// carry the mid). Above 100 percent it widens by adding a decorrelated side signal made from the
-// mid delayed by 12 ms, and turns the result down a little to keep the level.
+// carry the mid). Above 100 percent it widens by adding, as side signal, the mid minus the mid
+// 12 ms ago (a comb-filtered mid), and turns the result down a little to keep the level.
 class StereoWidth
 {
 public:

@@ -22,7 +22,6 @@ public:
     // numChannels is 1 or 2; any further channel is not touched.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    float getDetector (int channel) const noexcept  { return detector[channel]; }
 
 private:
     void update() noexcept;

@@ -2,13 +2,11 @@
 
 #include "InputGuard.h"
 
-void VocalChain::prepare (double newSampleRate, int maximumBlockSize, int numChannels)
+void VocalChain::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
 
-    // The stages prepare for a stereo block whatever the layout: they work on at most two
-    // channels, and the framework's classes size nothing by the channel count here.
-    juce::ignoreUnused (numChannels);
+    // The framework's classes size nothing by the channel count here.
     const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
 
     inputGain.prepare (spec);

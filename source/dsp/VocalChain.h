@@ -24,8 +24,9 @@ public:
         float inputLeft, inputRight, outputLeft, outputRight;
     };
 
-    // Also clears every stage's state; the next process call applies all settings afresh.
-    void prepare (double sampleRate, int maximumBlockSize, int numChannels);
+    // Also clears every stage's state; the next process call applies all settings afresh. The
+    // stages prepare for two channels whatever the layout: they work on at most two.
+    void prepare (double sampleRate, int maximumBlockSize);
 
     // Clears the signal state of every stage (filters, detectors, envelope, delay line, reverb)
     // and lets the gains jump to their targets; settings and levels are kept.

@@ -1,6 +1,6 @@
 #include "DialLookAndFeel.h"
 
-#include "PanelFonts.h"
+#include "look/PanelFonts.h"
 #include "PanelMetrics.h"
 #include "QuenfieldGUI.h"
 

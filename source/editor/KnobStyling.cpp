@@ -48,9 +48,9 @@ void styleValueLabel (juce::Label& label)
     label.setEditable (true, true, false);
 }
 
-juce::String formatValueText (const juce::Slider& knob)
+juce::String formatValueText (Parameters::ValueText rule, const juce::Slider& knob)
 {
-    return formatValueText (knob, knob.getValue());
+    return formatValueText (rule, knob, knob.getValue());
 }
 
 juce::String knobTitle (Parameters::Index index)
@@ -60,11 +60,9 @@ juce::String knobTitle (Parameters::Index index)
     return section == info.caption ? juce::String (info.name) : section + " " + info.caption;
 }
 
-juce::String formatValueText (const juce::Slider& knob, double v)
+juce::String formatValueText (Parameters::ValueText rule, const juce::Slider& knob, double v)
 {
-    const auto* parameter = Parameters::find (knob.getName());
-
-    switch (parameter != nullptr ? parameter->valueText : Parameters::ValueText::none)
+    switch (rule)
     {
         case Parameters::ValueText::decibels:      return (v > 0.0 ? "+" : "") + juce::String (v, 1) + " dB";
         case Parameters::ValueText::ratio:         return juce::String (v, 1) + " : 1";
@@ -97,7 +95,7 @@ void attachValueLabel (juce::Label& label, juce::Slider& knob, juce::RangedAudio
     label.onEditorHide = [&label, &knob, parameter, textWhenOpened]
     {
         if (label.getText() == *textWhenOpened)
-            label.setText (formatValueText (knob), juce::dontSendNotification);
+            label.setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
         else
             applyValueLabelText (label, knob, parameter);
     };
@@ -127,5 +125,5 @@ void applyValueLabelText (juce::Label& label, juce::Slider& knob, juce::RangedAu
         }
     }
 
-    label.setText (formatValueText (knob), juce::dontSendNotification);
+    label.setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
 }

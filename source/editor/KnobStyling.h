@@ -13,16 +13,17 @@ void styleKnob (juce::Slider& knob);
 // A transparent, centred read-out that edits in place on a single or double click.
 void styleValueLabel (juce::Label& label);
 
-// The read-out text of a knob's value, by the rule the parameter table gives the parameter whose ID
-// is the knob's name; with the knob's decimals for any other name.
-juce::String formatValueText (const juce::Slider& knob);
-juce::String formatValueText (const juce::Slider& knob, double value);
+// The read-out text of a knob's value by a read-out rule of the parameter table (the rule of the
+// knob's parameter); with the knob's decimals for ValueText::none.
+juce::String formatValueText (Parameters::ValueText rule, const juce::Slider& knob);
+juce::String formatValueText (Parameters::ValueText rule, const juce::Slider& knob, double value);
 
 // What a screen reader calls a parameter's knob: its section and its caption ("Compression
 // Threshold"), or the parameter's name where the caption is the section's own ("Input Gain").
 juce::String knobTitle (Parameters::Index);
 
-// Makes the read-out apply what the user types into it to the knob. `parameter`, the knob's
+// Makes the read-out apply what the user types into it to the knob; it then shows the knob's own
+// text of its value (Slider::getTextFromValue). `parameter`, the knob's
 // parameter, hears the typed change as one gesture, as a host recording automation needs it.
 void attachValueLabel (juce::Label& label, juce::Slider& knob, juce::RangedAudioParameter* parameter);
 

@@ -1,6 +1,6 @@
 #include "QuenfieldAudioProcessorEditor.h"
 
-#include "../processor/QuenfieldAudioProcessor.h"
+#include "processor/QuenfieldAudioProcessor.h"
 
 namespace
 {

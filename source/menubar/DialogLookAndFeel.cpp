@@ -1,13 +1,14 @@
 #include "DialogLookAndFeel.h"
 
-#include "editor/PanelFonts.h"
+#include "look/PanelFonts.h"
+#include "look/PanelRounding.h"
 
 #include <cmath>
 #include <vector>
 
 namespace
 {
-int roundi (float v)  { return (int) std::lround (v); }
+using PanelRounding::roundi;
 
 // The same box as the bar's own buttons.
 void drawButtonBox (juce::Graphics& g, float w, float h, bool highlighted, bool down)

@@ -1,7 +1,9 @@
 #include "MenuBar.h"
 
 #include "ProductLogo.h"
-#include "editor/PanelFonts.h"
+#include "presets/CurrentPresetRecord.h"
+#include "look/PanelFonts.h"
+#include "look/PanelRounding.h"
 #include "presets/ProductInfo.h"
 #include "processor/QuenfieldAudioProcessor.h"
 
@@ -9,8 +11,7 @@
 
 namespace
 {
-// Halves away from zero, unlike juce::roundToInt.
-int roundi (float v)  { return (int) std::lround (v); }
+using PanelRounding::roundi;
 
 const juce::String quote ("\"");
 
@@ -40,8 +41,6 @@ using Outcome = PresetLibrary::Outcome;
 MenuBar::MenuBar()
     : menuLookAndFeel (std::make_shared<MenuBarLookAndFeel>())
 {
-    presetButton.setLabelText (juce::String::fromUTF8 ("Presets  \xe2\x96\xbe"));
-    presetButton.setButtonText ("Presets");
     saveButton.setLabelText ("Save");
 
     addAndMakeVisible (presetButton);
@@ -52,6 +51,7 @@ MenuBar::MenuBar()
 
     logo = juce::Drawable::createFromImageData (ProductLogo::svg, sizeof (ProductLogo::svg) - 1);
 
+    refreshPresetLabel();
     startTimer (125);
 }
 
@@ -69,19 +69,19 @@ MenuBar::~MenuBar()
 void MenuBar::setProcessor (QuenfieldAudioProcessor* newProcessor)
 {
     processor = newProcessor;
-    presets = processor != nullptr ? std::make_unique<PresetLibrary> (*processor) : nullptr;
+    presets = processor != nullptr ? std::make_unique<PresetLibrary> (processor->presets) : nullptr;
     refreshPresetLabel();
 }
 
 void MenuBar::refreshPresetLabel()
 {
-    juce::String text ("Presets");
+    juce::String text (CurrentPresetRecord::noPresetName);
 
     if (processor != nullptr)
     {
-        const auto name = processor->getCurrentPresetDisplayName().trim();
+        const auto name = processor->presets.getCurrentPresetDisplayName().trim();
 
-        if (name.isNotEmpty() && name != "Preset")
+        if (name.isNotEmpty())
             text = name;
     }
 

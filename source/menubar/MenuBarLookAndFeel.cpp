@@ -1,6 +1,6 @@
 #include "MenuBarLookAndFeel.h"
 
-#include "editor/PanelFonts.h"
+#include "look/PanelFonts.h"
 
 #include <cmath>
 

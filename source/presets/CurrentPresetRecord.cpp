@@ -4,7 +4,7 @@ namespace
 {
 juce::String nameOrNone (const juce::String& name)
 {
-    return name.isEmpty() ? juce::String ("Presets") : name;
+    return name.isEmpty() ? juce::String (CurrentPresetRecord::noPresetName) : name;
 }
 } // namespace
 
@@ -74,7 +74,7 @@ void CurrentPresetRecord::deleted (const juce::String& deletedName)
 
     if (isUser && name == deletedName)
     {
-        name = "Presets";
+        name = noPresetName;
         isUser = false;
         since = changes.load();
         unmodified = true;

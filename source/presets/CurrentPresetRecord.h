@@ -17,6 +17,10 @@ class CurrentPresetRecord
 public:
     using Count = std::uint64_t;
 
+    // The name that stands for no preset: what the preset button shows and the saved state holds
+    // when none is current. A preset of any other name, "Preset" included, is shown by its name.
+    static constexpr const char* noPresetName = "Presets";
+
     CurrentPresetRecord() = default;
 
     //==============================================================================
@@ -65,7 +69,7 @@ private:
     std::atomic<int> writers { 0 };
 
     juce::CriticalSection lock;
-    juce::String name { "Presets" };
+    juce::String name { noPresetName };
     bool isUser = false;
     Count since = 0;          // the count at which the preset's values were known to be there
     bool unmodified = true;   // false: modified, whatever the count says

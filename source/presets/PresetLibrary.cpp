@@ -1,52 +1,51 @@
 #include "PresetLibrary.h"
 
-#include "PresetManager.h"
-#include "processor/QuenfieldAudioProcessor.h"
+#include "PresetSession.h"
 
 namespace
 {
 bool sameFile (const juce::String& a, const juce::String& b)
 {
-    return PresetManager::sanitisePresetName (a).equalsIgnoreCase (PresetManager::sanitisePresetName (b));
+    return PresetStore::sanitisePresetName (a).equalsIgnoreCase (PresetStore::sanitisePresetName (b));
 }
 } // namespace
 
-PresetLibrary::PresetLibrary (QuenfieldAudioProcessor& p)
-    : processor (p)
+PresetLibrary::PresetLibrary (PresetSession& s)
+    : session (s)
 {
 }
 
 juce::StringArray PresetLibrary::getFactoryPresetNames() const
 {
-    return QuenfieldAudioProcessor::getFactoryPresetNames();
+    return PresetSession::getFactoryPresetNames();
 }
 
 juce::StringArray PresetLibrary::getUserPresetNames() const
 {
-    return processor.getUserPresetNames();
+    return session.getUserPresetNames();
 }
 
 bool PresetLibrary::isCurrentFactoryPreset (const juce::String& name) const
 {
-    return ! processor.isCurrentPresetUser() && processor.getCurrentPresetName() == name;
+    return ! session.isCurrentPresetUser() && session.getCurrentPresetName() == name;
 }
 
 void PresetLibrary::loadFactoryPreset (const juce::String& name)
 {
-    processor.loadFactoryPreset (name);
+    session.loadFactoryPreset (name);
 }
 
 bool PresetLibrary::loadUserPreset (const juce::String& name)
 {
-    return processor.loadUserPreset (name);
+    return session.loadUserPreset (name);
 }
 
 //==============================================================================
 juce::String PresetLibrary::getDefaultSaveName() const
 {
-    if (processor.isCurrentPresetUser())
+    if (session.isCurrentPresetUser())
     {
-        const auto name = processor.getCurrentPresetName().trim();
+        const auto name = session.getCurrentPresetName().trim();
 
         if (name.isNotEmpty())
             return name;
@@ -87,7 +86,7 @@ juce::String PresetLibrary::findUserPreset (const juce::String& name) const
     if (name.trim().isEmpty())
         return {};
 
-    const auto fileName = PresetManager::sanitisePresetName (name);
+    const auto fileName = PresetStore::sanitisePresetName (name);
 
     for (const auto& listed : getUserPresetNames())
         if (listed.equalsIgnoreCase (fileName))
@@ -112,9 +111,18 @@ PresetLibrary::Change PresetLibrary::save (const juce::String& name, bool replac
 
     // "Vox!" is written to the file of "Vox": that too replaces a preset.
     if (! replace && userPresetExists (change.name))
+    {
         change.outcome = Outcome::needsConsent;
+    }
     else
-        change.outcome = processor.saveUserPreset (change.name) ? Outcome::done : Outcome::failed;
+    {
+        // Reported under the name the store keeps it by.
+        const auto storedName = session.getStore().getStoredName (change.name);
+        change.outcome = session.saveUserPreset (change.name) ? Outcome::done : Outcome::failed;
+
+        if (change.outcome == Outcome::done)
+            change.name = storedName;
+    }
 
     return change;
 }
@@ -136,7 +144,7 @@ PresetLibrary::Change PresetLibrary::rename (const juce::String& oldName, const 
         if (userPresetExists (n))
             change.outcome = Outcome::needsConsent;
         else
-            change.outcome = processor.renameUserPreset (o, n) ? Outcome::done : Outcome::failed;
+            change.outcome = session.renameUserPreset (o, n) ? Outcome::done : Outcome::failed;
 
         return change;
     }
@@ -153,17 +161,17 @@ PresetLibrary::Change PresetLibrary::rename (const juce::String& oldName, const 
 
     change.outcome = Outcome::failed;
 
-    if (! processor.renameUserPreset (displaced, backup))
+    if (! session.renameUserPreset (displaced, backup))
         return change;
 
-    if (processor.renameUserPreset (o, n))
+    if (session.renameUserPreset (o, n))
     {
-        processor.deleteUserPreset (backup);
+        session.deleteUserPreset (backup);
         change.outcome = Outcome::done;
     }
     else
     {
-        processor.renameUserPreset (backup, displaced);
+        session.renameUserPreset (backup, displaced);
     }
 
     return change;
@@ -173,7 +181,7 @@ PresetLibrary::Change PresetLibrary::remove (const juce::String& name)
 {
     Change change;
     change.name = name;
-    change.outcome = processor.deleteUserPreset (name) ? Outcome::done : Outcome::failed;
+    change.outcome = session.deleteUserPreset (name) ? Outcome::done : Outcome::failed;
     return change;
 }
 

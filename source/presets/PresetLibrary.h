@@ -2,18 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
-class QuenfieldAudioProcessor;
+class PresetSession;
 
 // The rules of working with presets, apart from any window: which name a save proposes, which
 // user preset a name addresses, when saving or renaming would replace a preset (and so needs the
 // user's consent first), how a rename onto a preset keeps the one it replaces until the rename
 // has worked, and what a menu item still means once the presets have changed under an open menu.
 // The menu bar shows menus and dialogs and asks this class; quenfield-render finds presets by name
-// through it. Message thread only, like the processor's preset operations that it calls.
+// through it. Message thread only, like the session's operations that it calls.
 class PresetLibrary
 {
 public:
-    explicit PresetLibrary (QuenfieldAudioProcessor&);
+    explicit PresetLibrary (PresetSession&);
 
     juce::StringArray getFactoryPresetNames() const;
     juce::StringArray getUserPresetNames() const;
@@ -91,5 +91,5 @@ public:
     juce::String findSimilarName (const juce::String& name) const;
 
 private:
-    QuenfieldAudioProcessor& processor;
+    PresetSession& session;
 };

@@ -1,6 +1,7 @@
 #include "SafeXmlReader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -267,4 +268,47 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parseBinaryWrapper (const void*
         return {};
 
     return parse (juce::addBytesToPointer (data, 8), (size_t) juce::jmin (sizeInBytes - 8, length));
+}
+
+//==============================================================================
+std::optional<double> SafeXmlReader::readNumber (const juce::var& value)
+{
+    if (! value.isString())
+        return (double) value;
+
+    const auto text = value.toString().trim().toStdString();
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+
+    if (first != last && *first == '+')
+        ++first;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (first, last, number);
+
+    if (error == std::errc::invalid_argument)
+        return 0.0;
+
+    if (error == std::errc::result_out_of_range)
+        return std::nullopt;
+
+    juce::ignoreUnused (end);
+    return number;
+}
+
+bool SafeXmlReader::readFlag (const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    const auto value = tree.getProperty (name, false);
+
+    if (! value.isString())
+        return (bool) value;
+
+    const auto text = value.toString().trim();
+
+    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+        return true;
+
+    // A number that is not zero.
+    const auto digits = text.trimCharactersAtStart ("+-").initialSectionContainingOnly ("0123456789");
+    return digits.containsAnyOf ("123456789");
 }

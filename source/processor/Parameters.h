@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-// Every fact about the 25 parameters, in one table: processing, presets, the saved state, the
+// Every fact about the parameters, in one table: processing, presets, the saved state, the
 // editor and the renderer all address a parameter through it, and the parameter layout the host
 // sees is built from it.
 namespace Parameters

@@ -1,61 +1,12 @@
 #include "QuenfieldAudioProcessor.h"
 
-#include "FactoryPresets.h"
 #include "presets/SafeXmlReader.h"
-#include "../editor/QuenfieldAudioProcessorEditor.h"
+#include "editor/QuenfieldAudioProcessorEditor.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <optional>
 
 namespace
 {
-// Numbers and flags in a restored tree are read here rather than by the framework's text
-// conversions, which overflow (undefined behaviour) on absurdly long numbers. For any sane text the
-// result is the same: the longest number at the start, 0 when there is none.
-std::optional<double> readNumber (const juce::var& value)
-{
-    if (! value.isString())
-        return (double) value;
-
-    const auto text = value.toString().trim().toStdString();
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-
-    if (first != last && *first == '+')
-        ++first;
-
-    double number = 0.0;
-    const auto [end, error] = std::from_chars (first, last, number);
-
-    if (error == std::errc::invalid_argument)
-        return 0.0;
-
-    if (error == std::errc::result_out_of_range)
-        return std::nullopt;
-
-    juce::ignoreUnused (end);
-    return number;
-}
-
-bool readFlag (const juce::ValueTree& tree, const juce::Identifier& name)
-{
-    const auto value = tree.getProperty (name, false);
-
-    if (! value.isString())
-        return (bool) value;
-
-    const auto text = value.toString().trim();
-
-    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
-        return true;
-
-    // A number that is not zero.
-    const auto digits = text.trimCharactersAtStart ("+-").initialSectionContainingOnly ("0123456789");
-    return digits.containsAnyOf ("123456789");
-}
-
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Parameters::Info& p)
 {
     // No unit label and no text conversion of our own: hosts show the framework's default text.
@@ -124,7 +75,7 @@ bool factoryPresetsAreProgramsFor (juce::AudioProcessor::WrapperType type)
 
 int QuenfieldAudioProcessor::getNumPrograms()
 {
-    return factoryPresetsAreProgramsFor (wrapperType) ? getFactoryPresetNames().size() : 1;
+    return factoryPresetsAreProgramsFor (wrapperType) ? PresetSession::getFactoryPresetNames().size() : 1;
 }
 
 int QuenfieldAudioProcessor::getCurrentProgram() { return 0; }
@@ -134,15 +85,15 @@ void QuenfieldAudioProcessor::setCurrentProgram (int index)
     if (! factoryPresetsAreProgramsFor (wrapperType))
         return;
 
-    const auto names = getFactoryPresetNames();
+    const auto names = PresetSession::getFactoryPresetNames();
 
     if (juce::isPositiveAndBelow (index, names.size()))
-        loadFactoryPreset (names[index]);
+        presets.loadFactoryPreset (names[index]);
 }
 
 const juce::String QuenfieldAudioProcessor::getProgramName (int index)
 {
-    return factoryPresetsAreProgramsFor (wrapperType) ? getFactoryPresetNames()[index] : juce::String();
+    return factoryPresetsAreProgramsFor (wrapperType) ? PresetSession::getFactoryPresetNames()[index] : juce::String();
 }
 
 void QuenfieldAudioProcessor::changeProgramName (int, const juce::String&) {}
@@ -180,13 +131,13 @@ bool QuenfieldAudioProcessor::isParameterOn (const juce::String& parameterID) co
 void QuenfieldAudioProcessor::parameterChanged (const juce::String&, float)
 {
     // Any thread, the audio thread included: one atomic increment.
-    presetRecord.noteParameterChange();
+    presets.getRecord().noteParameterChange();
 }
 
 //==============================================================================
 void QuenfieldAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, juce::jmax (1, getTotalNumOutputChannels()));
+    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 void QuenfieldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -218,6 +169,7 @@ ChainSettings QuenfieldAudioProcessor::readSettings() const noexcept
 void QuenfieldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // The record says "not modified" only if no parameter changed since the values were copied.
+    auto& presetRecord = presets.getRecord();
     const auto before = presetRecord.now();
     auto state = apvts.copyState();
     const auto record = presetRecord.readForValuesCopiedAfter (before);
@@ -242,13 +194,11 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (! tree.isValid())
         return;
 
-    const auto name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
-    const bool isUser = readFlag (tree, "uiCurrentPresetIsUser");
-    const bool isModified = readFlag (tree, "uiCurrentPresetModified");
+    const auto name = tree.getProperty ("uiCurrentPresetName", CurrentPresetRecord::noPresetName).toString();
+    const bool isUser = SafeXmlReader::readFlag (tree, "uiCurrentPresetIsUser");
+    const bool isModified = SafeXmlReader::readFlag (tree, "uiCurrentPresetModified");
 
-    presetRecord.beginApplying();
-    const auto written = applyParameterTree (std::move (tree));
-    finishApplying (name, isUser, written, ! isModified);
+    presets.restoreState (std::move (tree), name, isUser, isModified);
 }
 
 QuenfieldAudioProcessor::ParameterValues QuenfieldAudioProcessor::getParameterValues() const
@@ -267,141 +217,16 @@ float QuenfieldAudioProcessor::heldValue (size_t index, double value) const
     return param->convertFrom0to1 (param->convertTo0to1 ((float) value));
 }
 
-QuenfieldAudioProcessor::ParameterValues QuenfieldAudioProcessor::applyParameterTree (juce::ValueTree tree)
-{
-    // Values are turned into numbers here. One that is not a number (NaN) would pass through the
-    // parameter's range unclamped and reach the signal chain, and one too large for a double
-    // means nothing: such an entry is dropped.
-    for (int i = tree.getNumChildren(); --i >= 0;)
-    {
-        auto child = tree.getChild (i);
-
-        if (! child.hasProperty ("value"))
-            continue;
-
-        const auto number = readNumber (child.getProperty ("value"));
-
-        if (! number.has_value() || std::isnan (*number))
-            tree.removeChild (i, nullptr);
-        else
-            child.setProperty ("value", *number, nullptr);
-    }
-
-    // A parameter the tree does not mention keeps its current value (the parameter tree would
-    // otherwise reset it to its default).
-    auto written = getParameterValues();
-
-    for (const auto& p : Parameters::table)
-    {
-        if (! tree.getChildWithProperty ("id", p.id).isValid())
-        {
-            juce::ValueTree param ("PARAM");
-            param.setProperty ("id", p.id, nullptr);
-            param.setProperty ("value", written[(size_t) p.index], nullptr);
-            tree.appendChild (param, nullptr);
-        }
-    }
-
-    // What the parameter tree will do with it: the last entry of an ID wins, and an entry without
-    // a value sets the default.
-    for (const auto& child : tree)
-    {
-        if (const auto* row = Parameters::find (child.getProperty ("id").toString()))
-        {
-            const auto* param = apvts.getParameter (row->id);
-            written[(size_t) row->index] = heldValue ((size_t) row->index,
-                                                      child.getProperty ("value", param->convertFrom0to1 (param->getDefaultValue())));
-        }
-    }
-
-    apvts.replaceState (tree);
-    return written;
-}
-
-void QuenfieldAudioProcessor::finishApplying (const juce::String& name, bool isUser, const ParameterValues& written,
-                                              bool unmodified)
-{
-    // Another thread (host automation, a state restored by the host) may have changed parameters
-    // while these were written: the preset is unmodified only if its values are all there now,
-    // checked after the count the record is given.
-    const auto checkedAt = presetRecord.now();
-    const auto now = getParameterValues();
-    bool holdsWritten = true;
-
-    for (size_t i = 0; i < now.size(); ++i)
-    {
-        // Distinct values of a parameter lie at least one step apart; rounding noise is far less.
-        const auto step = Parameters::table[i].step;
-        holdsWritten = holdsWritten && std::abs (now[i] - written[i]) < 0.5f * step;
-    }
-
-    presetRecord.endApplying (name, isUser, checkedAt, unmodified && holdsWritten);
-}
-
 //==============================================================================
-juce::StringArray QuenfieldAudioProcessor::getFactoryPresetNames()
+juce::ValueTree QuenfieldAudioProcessor::copyState()
 {
-    juce::StringArray names;
-
-    for (const auto& preset : FactoryPresets::presets)
-        names.add (preset.name);
-
-    return names;
+    return apvts.copyState();
 }
 
-void QuenfieldAudioProcessor::loadFactoryPreset (const juce::String& name)
+PresetParameters::Written QuenfieldAudioProcessor::startWrite() const
 {
-    presetRecord.beginApplying();
-    auto written = getParameterValues();
-
-    for (const auto& preset : FactoryPresets::presets)
-    {
-        if (name == preset.name)
-        {
-            for (size_t i = 0; i < FactoryPresets::parameterOrder.size(); ++i)
-            {
-                const auto* id = FactoryPresets::parameterOrder[i];
-                const auto index = (size_t) Parameters::find (id)->index;
-                setParameterValue (id, preset.values[i]);
-                written[index] = heldValue (index, preset.values[i]);
-            }
-
-            break;
-        }
-    }
-
-    finishApplying (name, false, written, true);
-}
-
-void QuenfieldAudioProcessor::setCurrentPreset (const juce::String& name, bool isUser, bool isModified)
-{
-    presetRecord.set (name, isUser, isModified);
-}
-
-juce::String QuenfieldAudioProcessor::getCurrentPresetName() const
-{
-    return presetRecord.read().name;
-}
-
-bool QuenfieldAudioProcessor::isCurrentPresetUser() const
-{
-    return presetRecord.read().isUser;
-}
-
-bool QuenfieldAudioProcessor::isCurrentPresetModified() const
-{
-    return presetRecord.read().isModified;
-}
-
-juce::String QuenfieldAudioProcessor::getCurrentPresetDisplayName() const
-{
-    const auto record = presetRecord.read();
-    return record.isModified ? record.name + " *" : record.name;
-}
-
-juce::StringArray QuenfieldAudioProcessor::getUserPresetNames() const
-{
-    return presetManager.getUserPresetNames();
+    const auto values = getParameterValues();
+    return { { values.begin(), values.end() } };
 }
 
 void QuenfieldAudioProcessor::setParameterValue (const juce::String& parameterID, float value)
@@ -415,57 +240,75 @@ void QuenfieldAudioProcessor::setParameterValue (const juce::String& parameterID
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-bool QuenfieldAudioProcessor::loadUserPreset (const juce::String& name)
+void QuenfieldAudioProcessor::writeValue (Written& written, const juce::String& parameterID, float value)
 {
-    juce::ValueTree tree;
+    setParameterValue (parameterID, value);
 
-    if (! presetManager.loadPreset (name, tree) || ! tree.isValid())
-        return false;
-
-    // A user preset never changes the levels at either end of the chain.
-    const float inputGain = getParameterValue (Parameters::id (Parameters::inputGain));
-    const float outputGain = getParameterValue (Parameters::id (Parameters::outputGain));
-
-    presetRecord.beginApplying();
-    auto written = applyParameterTree (std::move (tree));
-
-    setParameterValue (Parameters::id (Parameters::inputGain), inputGain);
-    setParameterValue (Parameters::id (Parameters::outputGain), outputGain);
-    written[Parameters::inputGain] = heldValue (Parameters::inputGain, inputGain);
-    written[Parameters::outputGain] = heldValue (Parameters::outputGain, outputGain);
-
-    finishApplying (name, true, written, true);
-    return true;
+    if (const auto* row = Parameters::find (parameterID); row != nullptr && ! std::isnan (value))
+        written.values[(size_t) row->index] = heldValue ((size_t) row->index, value);
 }
 
-bool QuenfieldAudioProcessor::saveUserPreset (const juce::String& name)
+void QuenfieldAudioProcessor::writeState (Written& written, juce::ValueTree tree)
 {
-    // Counted before the copy: a change after this point, even one in the copy, leaves the saved
-    // preset modified.
-    const auto before = presetRecord.now();
+    // Values are turned into numbers here. One that is not a number (NaN) would pass through the
+    // parameter's range unclamped and reach the signal chain, and one too large for a double
+    // means nothing: such an entry is dropped.
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
 
-    if (! presetManager.savePreset (name, apvts.copyState()))
-        return false;
+        if (! child.hasProperty ("value"))
+            continue;
 
-    presetRecord.savedAs (name, before);
-    return true;
+        const auto number = SafeXmlReader::readNumber (child.getProperty ("value"));
+
+        if (! number.has_value() || std::isnan (*number))
+            tree.removeChild (i, nullptr);
+        else
+            child.setProperty ("value", *number, nullptr);
+    }
+
+    // A parameter the tree does not mention keeps its current value (the parameter tree would
+    // otherwise reset it to its default).
+    const auto current = getParameterValues();
+
+    for (const auto& p : Parameters::table)
+    {
+        if (! tree.getChildWithProperty ("id", p.id).isValid())
+        {
+            juce::ValueTree param ("PARAM");
+            param.setProperty ("id", p.id, nullptr);
+            param.setProperty ("value", current[(size_t) p.index], nullptr);
+            tree.appendChild (param, nullptr);
+        }
+    }
+
+    // What the parameter tree will do with it: the last entry of an ID wins, and an entry without
+    // a value sets the default.
+    for (const auto& child : tree)
+    {
+        if (const auto* row = Parameters::find (child.getProperty ("id").toString()))
+        {
+            const auto* param = apvts.getParameter (row->id);
+            const auto value = child.getProperty ("value", param->convertFrom0to1 (param->getDefaultValue()));
+            written.values[(size_t) row->index] = heldValue ((size_t) row->index, value);
+        }
+    }
+
+    apvts.replaceState (tree);
 }
 
-bool QuenfieldAudioProcessor::renameUserPreset (const juce::String& oldName, const juce::String& newName)
+bool QuenfieldAudioProcessor::holds (const Written& written) const
 {
-    if (! presetManager.renamePreset (oldName, newName))
-        return false;
+    const auto now = getParameterValues();
 
-    presetRecord.renamed (oldName, newName);
-    return true;
-}
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        // Distinct values of a parameter lie at least one step apart; rounding noise is far less.
+        if (std::abs (now[i] - written.values[i]) >= 0.5f * Parameters::table[i].step)
+            return false;
+    }
 
-bool QuenfieldAudioProcessor::deleteUserPreset (const juce::String& name)
-{
-    if (! presetManager.deletePreset (name))
-        return false;
-
-    presetRecord.deleted (name);
     return true;
 }
 

@@ -7,14 +7,17 @@
 
 #include "Parameters.h"
 #include "dsp/VocalChain.h"
-#include "presets/CurrentPresetRecord.h"
-#include "presets/PresetManager.h"
+#include "presets/PresetParameters.h"
+#include "presets/PresetSession.h"
 
-// The plug-in around the vocal channel strip (VocalChain): buses, parameters, state and presets.
-// Everything processBlock reaches is allocation-free and lock-free after prepareToPlay; settings
-// reach the chain only from the audio thread, once per block.
+// The plug-in around the vocal channel strip (VocalChain): buses, parameters and the saved state.
+// Presets are the business of its PresetSession, which reaches the parameters through the
+// PresetParameters side of this class. Everything processBlock reaches is allocation-free and
+// lock-free after prepareToPlay; settings reach the chain only from the audio thread, once per
+// block.
 class QuenfieldAudioProcessor : public juce::AudioProcessor,
-                                public juce::AudioProcessorValueTreeState::Listener
+                                public juce::AudioProcessorValueTreeState::Listener,
+                                public PresetParameters
 {
 public:
     QuenfieldAudioProcessor();
@@ -58,26 +61,15 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     //==============================================================================
-    // Presets. Message thread only. New values reach the signal chain at the start of the next
-    // block; a later prepareToPlay recomputes everything anyway.
-    static juce::StringArray getFactoryPresetNames();
-    void loadFactoryPreset (const juce::String& name);
-
-    void setCurrentPreset (const juce::String& name, bool isUser, bool isModified);
-    juce::String getCurrentPresetName() const;
-    bool isCurrentPresetUser() const;
-    bool isCurrentPresetModified() const;
-    // The name to show: "Presets" when none is current, followed by " *" once modified.
-    juce::String getCurrentPresetDisplayName() const;
-
-    juce::StringArray getUserPresetNames() const;
     // Sets a parameter in its own units, snapped to its range and step, and tells the host.
     void setParameterValue (const juce::String& parameterID, float value);
 
-    bool loadUserPreset (const juce::String& name);
-    bool saveUserPreset (const juce::String& name);
-    bool renameUserPreset (const juce::String& oldName, const juce::String& newName);
-    bool deleteUserPreset (const juce::String& name);
+    // PresetParameters, for the preset session.
+    juce::ValueTree copyState() override;
+    Written startWrite() const override;
+    void writeValue (Written&, const juce::String& parameterID, float value) override;
+    void writeState (Written&, juce::ValueTree state) override;
+    bool holds (const Written&) const override;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
@@ -88,7 +80,7 @@ private:
     // This block's settings, each parameter read once from its raw-value atomic.
     ChainSettings readSettings() const noexcept;
 
-    // Values of all 25 parameters, in their own units, in the order of Parameters::table.
+    // Every parameter's value, in its own units, in the order of Parameters::table.
     using ParameterValues = std::array<float, Parameters::count>;
 
     ParameterValues getParameterValues() const;
@@ -96,24 +88,14 @@ private:
     // its step.
     float heldValue (size_t index, double value) const;
 
-    // Installs a parameter tree (a saved state or a user preset) and returns the values it gives
-    // the parameters.
-    ParameterValues applyParameterTree (juce::ValueTree tree);
-
-    // The end of writing a preset or a state into the parameters: checks that they hold the
-    // values written, so that the record calls the preset unmodified only when it is.
-    void finishApplying (const juce::String& name, bool isUser, const ParameterValues& written, bool unmodified);
-
     VocalChain chain;
 
 public:
-    PresetManager presetManager { "Marrowgate", "Quenfield" };
+    PresetSession presets { *this };
 
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f }, outputLevelL { 0.0f }, outputLevelR { 0.0f };
 
 private:
-    CurrentPresetRecord presetRecord;
-
     // Each parameter's raw-value atomic, looked up once at construction.
     std::array<std::atomic<float>*, Parameters::count> rawValues {};
 

@@ -1,6 +1,6 @@
 #include "AudioStatusBar.h"
 
-#include "editor/PanelFonts.h"
+#include "look/PanelFonts.h"
 
 namespace
 {

@@ -164,7 +164,7 @@ TEST_P (BadInput, OutputStaysFiniteAndPlaysNormallyFromTheNextBlock)
             const int nextBlock = (lastBad / blockSize + 1) * blockSize;
 
             VocalChain chain;
-            chain.prepare (sampleRate, blockSize, 2);
+            chain.prepare (sampleRate, blockSize);
             run (chain, spoilt, 0, length, blockSize, settings);
 
             bool finite = true;
@@ -183,7 +183,7 @@ TEST_P (BadInput, OutputStaysFiniteAndPlaysNormallyFromTheNextBlock)
             // The same chain on the clean signal, reset where the bad one resumes.
             auto reference = clean;
             VocalChain resetThere;
-            resetThere.prepare (sampleRate, blockSize, 2);
+            resetThere.prepare (sampleRate, blockSize);
             run (resetThere, reference, 0, nextBlock, blockSize, settings);
             resetThere.reset();
             run (resetThere, reference, nextBlock, length, blockSize, settings);

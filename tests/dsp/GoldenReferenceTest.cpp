@@ -6,7 +6,7 @@
 
 #include "ReferenceChain.h"
 #include "dsp/VocalChain.h"
-#include "processor/FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 
 #include <cstdio>
 #include <functional>
@@ -49,7 +49,7 @@ Values preset (const char* name)
     for (const auto& p : FactoryPresets::presets)
         if (juce::String (p.name) == name)
             for (size_t i = 0; i < p.values.size(); ++i)
-                v[(size_t) Parameters::find (FactoryPresets::parameterOrder[i])->index] = p.values[i];
+                v[(size_t) Parameters::find (FactoryPresets::parameterIDs[i])->index] = p.values[i];
 
     return v;
 }
@@ -202,7 +202,7 @@ std::pair<Difference, Difference> run (const Case& c)
     reference.prepareToPlay (c.sampleRate, announcedBlockSize);
 
     VocalChain chain;
-    chain.prepare (c.sampleRate, announcedBlockSize, c.channels);
+    chain.prepare (c.sampleRate, announcedBlockSize);
 
     Difference audio, levels;
     juce::AudioBuffer<float> a (c.channels, 4099), b (c.channels, 4099);

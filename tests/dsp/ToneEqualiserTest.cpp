@@ -197,7 +197,7 @@ TEST (ToneEqualiser, BothChannelsReadOneCoefficientSetThatADesignOverwritesInPla
 
     // A new design changes the numbers and leaves the filters' state alone.
     const auto design = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (48000.0, 1000.0f);
-    StereoBiquadCascade<1> kept, redesigned;
+    StereoBiquadCascade<6> kept, redesigned;
 
     for (auto* cascade : { &kept, &redesigned })
     {

@@ -25,7 +25,7 @@ TEST (VocalChain, ResetClearsTheStateOfEveryStage)
     auto silence = testhelpers::makeConstant (2, 4800, 0.0f);
 
     for (auto* chain : { &heardNoise, &heardSilence })
-        chain->prepare (48000.0, 4800, 2);
+        chain->prepare (48000.0, 4800);
 
     heardNoise.process (noise, settings);
     heardSilence.process (silence, settings);

@@ -70,7 +70,7 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
 {
     processor.inputLevelL = 0.5f;   // -6.0 dB
     processor.outputLevelR = 2.0f;  // +6.0 dB
-    processor.loadFactoryPreset ("Warm");
+    processor.presets.loadFactoryPreset ("Warm");
     testhelpers::setParam (processor, "width", 150.0f);
     bar->refreshPresetLabel();
 
@@ -122,7 +122,7 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
 
         titles.addIfNotAlreadyThere (handler->getTitle());
         EXPECT_TRUE (handler->getTitle().startsWith (Parameters::sectionName (Parameters::info (index).section))) << id;
-        EXPECT_EQ (valueOf (*handler), formatValueText (knob)) << id;
+        EXPECT_EQ (valueOf (*handler), formatValueText (Parameters::info (index).valueText, knob)) << id;
         EXPECT_TRUE (knob.getWantsKeyboardFocus()) << id;
         EXPECT_EQ (Access::caption (*panel, id).getAccessibilityHandler(), nullptr) << id;
     }

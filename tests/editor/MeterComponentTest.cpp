@@ -6,7 +6,7 @@
 #include "processor/QuenfieldAudioProcessor.h"
 #include "XWindowPixels.h"
 
-using Meter = QuenfieldGUI::MeterComponent;
+using Meter = MeterComponent;
 
 namespace
 {

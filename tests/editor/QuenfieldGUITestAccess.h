@@ -31,6 +31,6 @@ struct QuenfieldGUITestAccess
         return {};
     }
 
-    static QuenfieldGUI::MeterComponent& inputMeter (QuenfieldGUI& g)   { return g.inputMeter; }
-    static QuenfieldGUI::MeterComponent& outputMeter (QuenfieldGUI& g)  { return g.outputMeter; }
+    static MeterComponent& inputMeter (QuenfieldGUI& g)   { return g.inputMeter; }
+    static MeterComponent& outputMeter (QuenfieldGUI& g)  { return g.outputMeter; }
 };

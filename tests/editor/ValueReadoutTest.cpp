@@ -85,9 +85,9 @@ TEST_F (ReadOuts, AKnobOfNoKnownKindShowsItsDecimals)
     knob.setRange (0.0, 10.0);
     knob.setValue (2.345);
     knob.setNumDecimalPlacesToDisplay (2);
-    EXPECT_EQ (formatValueText (knob), "2.35");
+    EXPECT_EQ (formatValueText (Parameters::ValueText::none, knob), "2.35");
     knob.setNumDecimalPlacesToDisplay (0);
-    EXPECT_EQ (formatValueText (knob), "2.3");
+    EXPECT_EQ (formatValueText (Parameters::ValueText::none, knob), "2.3");
 }
 
 TEST_F (Typing, ReturnAppliesTheTypedNumberClampedToTheRange)

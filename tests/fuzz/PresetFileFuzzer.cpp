@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& p = fuzzing::processor();
-    const auto file = p.presetManager.getPresetFile ("Fuzz");
+    const auto file = p.presets.getStore().getPresetFile ("Fuzz");
 
     if (! file.replaceWithData (data, size))
         fuzzing::fail ("could not write the preset file");
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto xml = SafeXmlReader::parseFile (file);
     const bool acceptable = xml != nullptr && juce::ValueTree::fromXml (*xml).isValid();
 
-    if (p.loadUserPreset ("Fuzz") != acceptable)
+    if (p.presets.loadUserPreset ("Fuzz") != acceptable)
         fuzzing::fail ("the load result disagrees with the file");
 
     if (! acceptable)
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         || std::abs (p.getParameterValue ("outputGain") - outputGain) > 1e-4f)
         fuzzing::fail ("a user preset changed the input or output gain");
 
-    if (p.getCurrentPresetName() != "Fuzz" || ! p.isCurrentPresetUser() || p.isCurrentPresetModified())
+    if (p.presets.getCurrentPresetName() != "Fuzz" || ! p.presets.isCurrentPresetUser() || p.presets.isCurrentPresetModified())
         fuzzing::fail ("the current-preset record is wrong after a load");
 
     fuzzing::checkParametersAndAudio (p);

@@ -173,7 +173,7 @@ TEST_F (HostedLv2, IdentityChannelsAndPresetsAsTheHostReadsThem)
         programs.add (instance->getProgramName (i));
 
     programs.sort (false);
-    EXPECT_EQ (programs, QuenfieldAudioProcessor::getFactoryPresetNames());
+    EXPECT_EQ (programs, PresetSession::getFactoryPresetNames());
 }
 
 TEST_F (HostedLv2, TwentyFiveParametersWithTheirNamesRangesAndDefaultsPlusTheHostsBypass)
@@ -274,7 +274,7 @@ TEST_F (HostedLv2, FactoryPresetsApplyExactlyAsThePresetMenuAppliesThem)
         QuenfieldAudioProcessor reference;
         reference.prepareToPlay (48000.0, 512);
         setBoth (reference, *instance, "inputGain", -6.5f);
-        reference.loadFactoryPreset (name);
+        reference.presets.loadFactoryPreset (name);
 
         instance->setCurrentProgram (i);
         expectSameParameters (*instance, reference);
@@ -292,7 +292,7 @@ TEST_F (HostedLv2, StateWithThePresetRecordSurvivesTheHostAndASecondInstance)
 
     // A project saved with the factory preset "Warm", then tweaked.
     QuenfieldAudioProcessor reference;
-    reference.loadFactoryPreset ("Warm");
+    reference.presets.loadFactoryPreset ("Warm");
     setParam (reference, "inputGain", -7.25f);
 
     juce::MemoryBlock block;
@@ -322,7 +322,7 @@ TEST_F (HostedLv2, MissingOrBrokenStatesChangeNothing)
 
     QuenfieldAudioProcessor reference;
     reference.prepareToPlay (48000.0, 512);
-    reference.loadFactoryPreset ("Rap");
+    reference.presets.loadFactoryPreset ("Rap");
     setBoth (reference, *instance, "inputGain", 4.0f);
 
     expectSameParameters (*instance, reference);

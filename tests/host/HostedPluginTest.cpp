@@ -187,7 +187,7 @@ TEST_F (HostedPlugin, StateSurvivesTheHostAndARoundTripThroughANewInstance)
 
     // A project saved with the factory preset "Warm", then tweaked.
     QuenfieldAudioProcessor reference;
-    reference.loadFactoryPreset ("Warm");
+    reference.presets.loadFactoryPreset ("Warm");
     setParam (reference, "inputGain", -7.25f);
     instance->setStateInformation (hostStateHolding (stateOf (reference)).getData(),
                                    (int) hostStateHolding (stateOf (reference)).getSize());

@@ -57,18 +57,19 @@ TEST (MenuBarLabel, ShowsTheCurrentPresetWithTheModifiedMark)
     bar.timerCallback();
     EXPECT_EQ (label(), "Presets *" + arrow);
 
-    processor.loadFactoryPreset ("Warm");
+    processor.presets.loadFactoryPreset ("Warm");
     bar.timerCallback();
     EXPECT_EQ (label(), "Warm" + arrow);
 
-    // A preset called "Preset" reads like no preset until it is changed; other spellings are names.
-    processor.setCurrentPreset ("Preset", true, false);
+    // "Preset" is the name a save gives a name made only of dropped characters: a preset like any
+    // other, not the absence of one.
+    processor.presets.setCurrentPreset ("Preset", true, false);
     bar.timerCallback();
-    EXPECT_EQ (label(), "Presets" + arrow);
+    EXPECT_EQ (label(), "Preset" + arrow);
     testhelpers::setParam (processor, "satDrive", 4.0f);
     bar.timerCallback();
     EXPECT_EQ (label(), "Preset *" + arrow);
-    processor.setCurrentPreset ("preset", true, false);
+    processor.presets.setCurrentPreset ("preset", true, false);
     bar.timerCallback();
     EXPECT_EQ (label(), "preset" + arrow);
 }
@@ -79,7 +80,7 @@ TEST (MenuBarLabel, FollowsTheProcessorOnItsOwnTimer)
     MenuBar bar;
     bar.setProcessor (&processor);
 
-    processor.loadFactoryPreset ("Rock");
+    processor.presets.loadFactoryPreset ("Rock");
     EXPECT_TRUE (menutest::pumpUntil ([&] { return Access::presetButton (bar).getLabelText() == "Rock" + arrow; }));
 }
 

@@ -29,20 +29,20 @@ struct PresetFlows : testing::Test
         pumpUntil (noDialogOpen, 5000);
     }
 
-    juce::File folder() const  { return processor.presetManager.getPresetsFolder(); }
+    juce::File folder() const  { return processor.presets.getStore().getPresetsFolder(); }
     juce::File file (const juce::String& name) const  { return folder().getChildFile (name + ".xml"); }
 
     // A preset file whose satDrive tells it apart.
     void writePreset (const juce::String& name, float drive)
     {
         setParam (processor, "satDrive", drive);
-        ASSERT_TRUE (processor.presetManager.savePreset (name, processor.apvts.copyState()));
+        ASSERT_TRUE (processor.presets.getStore().savePreset (name, processor.apvts.copyState()));
     }
 
     float driveIn (const juce::String& name) const
     {
         juce::ValueTree tree;
-        if (! processor.presetManager.loadPreset (name, tree))
+        if (! processor.presets.getStore().loadPreset (name, tree))
             return -1.0f;
 
         for (const auto& child : tree)
@@ -52,7 +52,7 @@ struct PresetFlows : testing::Test
         return -1.0f;
     }
 
-    juce::String presetNames() const  { return processor.presetManager.getUserPresetNames().joinIntoString (", "); }
+    juce::String presetNames() const  { return processor.presets.getStore().getUserPresetNames().joinIntoString (", "); }
     juce::String label()  { return MenuBarTestAccess::presetButton (*bar).getLabelText(); }
 
     // Presses a button of the dialog on top, which must have this title, and lets its callback run.
@@ -118,20 +118,20 @@ TEST (PresetMenu, TicksTheCurrentFactoryPresetAndListsUserPresetsAsSubMenus)
     bar.setProcessor (&processor);
 
     juce::StringArray factoryRows { "header Factory Presets" };
-    const auto factoryNames = QuenfieldAudioProcessor::getFactoryPresetNames();
+    const auto factoryNames = PresetSession::getFactoryPresetNames();
     for (int i = 0; i < factoryNames.size(); ++i)
         factoryRows.add (juce::String (1000 + i) + " " + factoryNames[i]);
 
     // No user presets: no separator, no second header. The current factory preset is ticked,
     // modified or not.
-    processor.loadFactoryPreset ("Warm");
+    processor.presets.loadFactoryPreset ("Warm");
     setParam (processor, "satDrive", 5.0f);
     auto expected = factoryRows;
     expected.set (10, "1009 Warm ticked");
     EXPECT_EQ (describe (MenuBarTestAccess::presetMenu (bar, {})).joinIntoString ("\n"), expected.joinIntoString ("\n"));
 
     // A user preset is never ticked, and marks no factory preset of the same name.
-    processor.setCurrentPreset ("Warm", true, false);
+    processor.presets.setCurrentPreset ("Warm", true, false);
     expected = factoryRows;
     expected.addArray ({ "separator", "header User Presets",
                          "Vox: 2000 Load, 5000 Rename, 8000 Delete", "Warm: 2001 Load, 5001 Rename, 8001 Delete" });
@@ -165,7 +165,7 @@ TEST_F (PresetFlows, SavingANewNameWritesTheTrimmedNameAndConfirms)
 TEST_F (PresetFlows, SavingOntoAnExistingPresetAsksFirst)
 {
     writePreset ("Vox", 2.0f);
-    ASSERT_TRUE (processor.loadUserPreset ("Vox"));
+    ASSERT_TRUE (processor.presets.loadUserPreset ("Vox"));
     setParam (processor, "satDrive", 9.0f);
 
     // The current user preset is proposed; saving it again is an overwrite.
@@ -206,7 +206,7 @@ TEST_F (PresetFlows, TheSaveDialogProposesAFreeName)
 {
     writePreset ("MyPreset", 1.0f);
     writePreset ("mypreset1", 1.0f);
-    processor.loadFactoryPreset ("Warm");
+    processor.presets.loadFactoryPreset ("Warm");
 
     bar->showSaveDialog();
     auto* dialog = waitForDialog ("Save Preset");
@@ -250,7 +250,7 @@ TEST_F (PresetFlows, ARenameThatFailsHalfWayPutsThePresetInTheWayBack)
 TEST_F (PresetFlows, RenamingThroughTheDialogAndRenamesThatDoNothing)
 {
     writePreset ("Vox", 2.0f);
-    ASSERT_TRUE (processor.loadUserPreset ("Vox"));
+    ASSERT_TRUE (processor.presets.loadUserPreset ("Vox"));
 
     // The same name in another case, or a name that addresses the same file, changes nothing.
     for (const auto* newName : { "VOX", "  vox ", "Vox!", "" })
@@ -275,7 +275,7 @@ TEST_F (PresetFlows, RenamingThroughTheDialogAndRenamesThatDoNothing)
 TEST_F (PresetFlows, DeletingTheCurrentPresetClearsTheLabel)
 {
     writePreset ("Vox", 2.0f);
-    ASSERT_TRUE (processor.loadUserPreset ("Vox"));
+    ASSERT_TRUE (processor.presets.loadUserPreset ("Vox"));
 
     bar->showDeleteDialog ("Vox");
     {

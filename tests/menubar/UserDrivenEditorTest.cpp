@@ -104,7 +104,7 @@ struct UserDrivenEditor : testing::Test
 
         ASSERT_TRUE (xdotool ({ "version" })) << "xdotool is missing (scripts/install-deps.sh installs it)";
 
-        presettest::emptyFolder (processor.presetManager.getPresetsFolder());
+        presettest::emptyFolder (processor.presets.getStore().getPresetsFolder());
 
         editor.reset (dynamic_cast<QuenfieldAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         ASSERT_NE (editor, nullptr);
@@ -146,7 +146,7 @@ struct UserDrivenEditor : testing::Test
     }
 
     juce::String label()  { return MenuBarTestAccess::presetButton (*bar).getLabelText(); }
-    bool fileExists (const juce::String& name)  { return processor.presetManager.getPresetsFolder().getChildFile (name + ".xml").existsAsFile(); }
+    bool fileExists (const juce::String& name)  { return processor.presets.getStore().getPresetsFolder().getChildFile (name + ".xml").existsAsFile(); }
 
     // Opens the preset menu, points at each item of the path in turn (which opens a sub-menu) and
     // clicks the last, pausing on each as a hand would: a menu ignores clicks in its first quarter
@@ -209,8 +209,8 @@ TEST_F (UserDrivenEditor, LoadsSavesRenamesAndDeletesPresetsThroughMenuAndDialog
     // A factory preset from the menu.
     ASSERT_NO_FATAL_FAILURE (choose ({ "Warm" }, "editor-preset-menu.png"));
     ASSERT_TRUE (pumpUntil ([&] { return label() == "Warm" + arrow; })) << label();
-    EXPECT_EQ (processor.getCurrentPresetName(), "Warm");
-    EXPECT_FALSE (processor.isCurrentPresetUser());
+    EXPECT_EQ (processor.presets.getCurrentPresetName(), "Warm");
+    EXPECT_FALSE (processor.presets.isCurrentPresetUser());
     pumpFor (200);
     EXPECT_TRUE (writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor.png"));
 
@@ -248,7 +248,7 @@ TEST_F (UserDrivenEditor, LoadsSavesRenamesAndDeletesPresetsThroughMenuAndDialog
     ASSERT_TRUE (clickAt (centreOf (*confirm)));
     ASSERT_NO_FATAL_FAILURE (expectSuccess ("Preset \"Soft Vox\" has been deleted."));
     EXPECT_FALSE (fileExists ("Soft Vox"));
-    EXPECT_TRUE (processor.presetManager.getUserPresetNames().isEmpty());
+    EXPECT_TRUE (processor.presets.getStore().getUserPresetNames().isEmpty());
     EXPECT_TRUE (pumpUntil ([&] { return label() == "Presets" + arrow; })) << label();
 }
 

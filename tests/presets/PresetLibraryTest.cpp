@@ -15,19 +15,19 @@ struct Presets : testing::Test
 {
     void SetUp() override  { presettest::emptyFolder (folder()); }
 
-    juce::File folder() const  { return processor.presetManager.getPresetsFolder(); }
+    juce::File folder() const  { return processor.presets.getStore().getPresetsFolder(); }
 
     // A preset file whose satDrive tells it apart.
     void writePreset (const juce::String& name, float drive)
     {
         processor.setParameterValue ("satDrive", drive);
-        ASSERT_TRUE (processor.presetManager.savePreset (name, processor.apvts.copyState()));
+        ASSERT_TRUE (processor.presets.getStore().savePreset (name, processor.apvts.copyState()));
     }
 
     float driveIn (const juce::String& name) const
     {
         juce::ValueTree tree;
-        if (! processor.presetManager.loadPreset (name, tree))
+        if (! processor.presets.getStore().loadPreset (name, tree))
             return -1.0f;
 
         return (float) tree.getChildWithProperty ("id", "satDrive").getProperty ("value", -1.0f);
@@ -36,7 +36,7 @@ struct Presets : testing::Test
     juce::String names() const  { return library.getUserPresetNames().joinIntoString (", "); }
 
     QuenfieldAudioProcessor processor;
-    PresetLibrary library { processor };
+    PresetLibrary library { processor.presets };
 };
 
 std::string describe (const PresetLibrary::Change& c)
@@ -55,10 +55,10 @@ TEST_F (Presets, ASaveProposesTheCurrentUserPresetOrAFreeName)
     EXPECT_EQ (library.getDefaultSaveName(), "MyPreset2");
 
     // A factory preset is never proposed: it has no file to save onto.
-    processor.loadFactoryPreset ("Warm");
+    processor.presets.loadFactoryPreset ("Warm");
     EXPECT_EQ (library.getDefaultSaveName(), "MyPreset2");
 
-    processor.setCurrentPreset ("  Vox ", true, true);
+    processor.presets.setCurrentPreset ("  Vox ", true, true);
     EXPECT_EQ (library.getDefaultSaveName(), "Vox");
 
     const struct { const char* base; const char* exclude; const char* expected; } cases[] = {
@@ -90,8 +90,8 @@ TEST_F (Presets, SavingOntoAPresetNeedsConsent)
 
     EXPECT_EQ (describe (library.save ("   ")), "nothingToDo [|]");
     EXPECT_EQ (describe (library.save ("  New Take ")), "done [New Take|]");
-    EXPECT_EQ (processor.getCurrentPresetName(), "New Take");
-    EXPECT_TRUE (processor.isCurrentPresetUser());
+    EXPECT_EQ (processor.presets.getCurrentPresetName(), "New Take");
+    EXPECT_TRUE (processor.presets.isCurrentPresetUser());
 
     // "Vox!" is written to the file of "Vox".
     for (const auto* name : { "Vox", "vox", "Vox!" })
@@ -103,11 +103,24 @@ TEST_F (Presets, SavingOntoAPresetNeedsConsent)
     EXPECT_EQ (describe (library.save (" Vox ", true)), "done [Vox|]");
     EXPECT_FLOAT_EQ (driveIn ("Vox"), 9.0f);
 
-    presettest::ScopedReadOnlyFolder readOnly (folder());
-    if (readOnly.isReallyReadOnly())
     {
-        EXPECT_EQ (library.save ("Elsewhere").outcome, Outcome::failed);
-        EXPECT_EQ (processor.getCurrentPresetName(), "Vox");
+        presettest::ScopedReadOnlyFolder readOnly (folder());
+        if (readOnly.isReallyReadOnly())
+        {
+            EXPECT_EQ (library.save ("Elsewhere").outcome, Outcome::failed);
+            EXPECT_EQ (processor.presets.getCurrentPresetName(), "Vox");
+        }
+    }
+
+    // Agreeing to replace "Vox" by typing another spelling replaces that file: one preset stays,
+    // under the name it is listed by, also where file names tell case apart.
+    for (const auto* name : { "vox", "VOX!" })
+    {
+        processor.setParameterValue ("satDrive", 4.0f);
+        EXPECT_EQ (describe (library.save (name, true)), "done [Vox|]") << name;
+        EXPECT_EQ (names(), "New Take, Vox") << name;
+        EXPECT_FLOAT_EQ (driveIn ("Vox"), 4.0f) << name;
+        EXPECT_EQ (processor.presets.getCurrentPresetName(), "Vox") << name;
     }
 }
 
@@ -144,10 +157,10 @@ TEST_F (Presets, RenamingOntoAPresetReplacesItOnlyOnceTheRenameHasWorked)
 TEST_F (Presets, DeletingReportsWhetherAFileWent)
 {
     writePreset ("Vox", 1.0f);
-    ASSERT_TRUE (processor.loadUserPreset ("Vox"));
+    ASSERT_TRUE (processor.presets.loadUserPreset ("Vox"));
 
     EXPECT_EQ (describe (library.remove ("Vox")), "done [Vox|]");
-    EXPECT_EQ (processor.getCurrentPresetName(), "Presets");
+    EXPECT_EQ (processor.presets.getCurrentPresetName(), "Presets");
     EXPECT_EQ (library.remove ("Vox").outcome, Outcome::failed);
     EXPECT_EQ (library.remove ("Warm").outcome, Outcome::failed);   // a factory preset has no file
 }
@@ -189,7 +202,7 @@ TEST_F (Presets, ANameOnItsOwnFindsAFactoryPresetBeforeAUserPreset)
 {
     writePreset ("Warm", 1.0f);
     writePreset ("Vox", 1.0f);
-    processor.setCurrentPreset ("Warm", true, false);
+    processor.presets.setCurrentPreset ("Warm", true, false);
 
     EXPECT_EQ (library.findByName ("Warm"), PresetLibrary::Kind::factory);
     EXPECT_EQ (library.findByName ("Vox"), PresetLibrary::Kind::user);
@@ -204,5 +217,5 @@ TEST_F (Presets, ANameOnItsOwnFindsAFactoryPresetBeforeAUserPreset)
 
     library.loadFactoryPreset ("Warm");
     EXPECT_TRUE (library.isCurrentFactoryPreset ("Warm"));
-    EXPECT_FALSE (processor.isCurrentPresetUser());
+    EXPECT_FALSE (processor.presets.isCurrentPresetUser());
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestHelpers.h"
-#include "processor/FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 #include "../presets/PresetTestSupport.h"
 
 using namespace testhelpers;
@@ -11,13 +11,13 @@ namespace
 {
 struct PresetOperations : testing::Test
 {
-    void SetUp() override  { presettest::emptyFolder (p.presetManager.getPresetsFolder()); }
+    void SetUp() override  { presettest::emptyFolder (p.presets.getStore().getPresetsFolder()); }
 
     void expectRecord (const juce::String& name, bool isUser, bool isModified)
     {
-        EXPECT_EQ (p.getCurrentPresetName(), name);
-        EXPECT_EQ (p.isCurrentPresetUser(), isUser);
-        EXPECT_EQ (p.isCurrentPresetModified(), isModified);
+        EXPECT_EQ (p.presets.getCurrentPresetName(), name);
+        EXPECT_EQ (p.presets.isCurrentPresetUser(), isUser);
+        EXPECT_EQ (p.presets.isCurrentPresetModified(), isModified);
     }
 
     std::vector<float> allValues() const
@@ -35,24 +35,24 @@ struct PresetOperations : testing::Test
 TEST_F (PresetOperations, RecordStartsEmptyAndAnyControlMarksItModified)
 {
     expectRecord ("Presets", false, false);
-    EXPECT_EQ (p.getCurrentPresetDisplayName(), "Presets");
+    EXPECT_EQ (p.presets.getCurrentPresetDisplayName(), "Presets");
 
     setParam (p, "outputGain", -2.0f);
     expectRecord ("Presets", false, true);
-    EXPECT_EQ (p.getCurrentPresetDisplayName(), "Presets *");
+    EXPECT_EQ (p.presets.getCurrentPresetDisplayName(), "Presets *");
 
-    p.setCurrentPreset ("", true, false);
+    p.presets.setCurrentPreset ("", true, false);
     expectRecord ("Presets", true, false);
 }
 
 TEST_F (PresetOperations, FactoryPresetsWriteTheirValuesAndKeepTheLevels)
 {
-    EXPECT_EQ (QuenfieldAudioProcessor::getFactoryPresetNames(),
+    EXPECT_EQ (PresetSession::getFactoryPresetNames(),
                juce::StringArray ({ "Airy", "Bright", "Clean", "Dark", "Intimate", "Podcast", "Presence",
                                     "Rap", "Rock", "Warm", "Wide" }));
 
     setParams (p, { { "inputGain", 7.5f }, { "outputGain", -3.25f }, { "toneBypass", 1.0f }, { "spaceBypass", 1.0f } });
-    p.loadFactoryPreset ("Podcast");
+    p.presets.loadFactoryPreset ("Podcast");
 
     expectRecord ("Podcast", false, false);
     EXPECT_FLOAT_EQ (p.getParameterValue ("inputGain"), 7.5f);
@@ -70,8 +70,8 @@ TEST_F (PresetOperations, FactoryPresetsWriteTheirValuesAndKeepTheLevels)
         EXPECT_NEAR (p.getParameterValue (id), value, 1e-3f) << id;
 
     setParam (p, "width", 120.0f);
-    EXPECT_EQ (p.getCurrentPresetDisplayName(), "Podcast *");
-    p.loadFactoryPreset ("Podcast");
+    EXPECT_EQ (p.presets.getCurrentPresetDisplayName(), "Podcast *");
+    p.presets.loadFactoryPreset ("Podcast");
     expectRecord ("Podcast", false, false);
 }
 
@@ -80,11 +80,11 @@ TEST_F (PresetOperations, EveryFactoryPresetLandsExactlyOnItsValues)
     // Each stored value must survive the trip through its parameter's skewed range and step.
     for (const auto& preset : FactoryPresets::presets)
     {
-        p.loadFactoryPreset (preset.name);
+        p.presets.loadFactoryPreset (preset.name);
 
         for (size_t i = 0; i < preset.values.size(); ++i)
-            EXPECT_NEAR (p.getParameterValue (FactoryPresets::parameterOrder[i]), preset.values[i], 1e-3f)
-                << preset.name << " " << FactoryPresets::parameterOrder[i];
+            EXPECT_NEAR (p.getParameterValue (FactoryPresets::parameterIDs[i]), preset.values[i], 1e-3f)
+                << preset.name << " " << FactoryPresets::parameterIDs[i];
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F (PresetOperations, UnknownFactoryNameChangesNoParameterButBecomesTheName)
 
     for (auto* name : { "airy", "Airy ", "" })
     {
-        p.loadFactoryPreset (name);
+        p.presets.loadFactoryPreset (name);
         EXPECT_EQ (allValues(), before) << name;
         expectRecord (juce::String (name).isEmpty() ? "Presets" : name, false, false);
     }
@@ -104,14 +104,14 @@ TEST_F (PresetOperations, UnknownFactoryNameChangesNoParameterButBecomesTheName)
 TEST_F (PresetOperations, UserPresetsKeepTheLevelsAndTrackTheRecord)
 {
     setParams (p, { { "midGain", 4.0f }, { "inputGain", 1.0f } });
-    ASSERT_TRUE (p.saveUserPreset ("Lead"));
+    ASSERT_TRUE (p.presets.saveUserPreset ("Lead"));
     expectRecord ("Lead", true, false);
 
     setParams (p, { { "midGain", -4.0f }, { "inputGain", -6.0f }, { "outputGain", 2.0f } });
-    p.loadFactoryPreset ("Warm");
+    p.presets.loadFactoryPreset ("Warm");
     expectRecord ("Warm", false, false);
 
-    ASSERT_TRUE (p.loadUserPreset ("Lead"));
+    ASSERT_TRUE (p.presets.loadUserPreset ("Lead"));
     expectRecord ("Lead", true, false);
     EXPECT_FLOAT_EQ (p.getParameterValue ("midGain"), 4.0f);
     EXPECT_FLOAT_EQ (p.getParameterValue ("inputGain"), -6.0f); // levels stay as they were
@@ -119,52 +119,107 @@ TEST_F (PresetOperations, UserPresetsKeepTheLevelsAndTrackTheRecord)
 
     setParam (p, "width", 50.0f);
     const auto before = allValues();
-    EXPECT_FALSE (p.loadUserPreset ("Nowhere"));
+    EXPECT_FALSE (p.presets.loadUserPreset ("Nowhere"));
     expectRecord ("Lead", true, true);
     EXPECT_EQ (allValues(), before);
 }
 
+namespace
+{
+// What the host is told: every parameter change announced to it, in order.
+struct HostLog : juce::AudioProcessorListener
+{
+    explicit HostLog (QuenfieldAudioProcessor& processor) : p (processor)  { p.addListener (this); }
+    ~HostLog() override  { p.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        changed.add (Parameters::id ((Parameters::Index) index));
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    QuenfieldAudioProcessor& p;
+    juce::StringArray changed;
+};
+} // namespace
+
+TEST_F (PresetOperations, LoadingAUserPresetTellsTheHostOnlyOfWhatThePresetChanges)
+{
+    // The file holds other levels: they must not pass through the parameters, not even briefly.
+    setParams (p, { { "inputGain", -12.0f }, { "outputGain", 6.0f }, { "midGain", 3.0f } });
+    ASSERT_TRUE (p.presets.saveUserPreset ("Loud"));
+    setParams (p, { { "inputGain", 2.0f }, { "outputGain", -1.0f }, { "midGain", -3.0f } });
+
+    HostLog host (p);
+    ASSERT_TRUE (p.presets.loadUserPreset ("Loud"));
+
+    EXPECT_EQ (host.changed.joinIntoString (", "), "midGain");
+    EXPECT_FLOAT_EQ (p.getParameterValue ("inputGain"), 2.0f);
+    EXPECT_FLOAT_EQ (p.getParameterValue ("outputGain"), -1.0f);
+    expectRecord ("Loud", true, false);
+}
+
+TEST_F (PresetOperations, TheRecordNamesThePresetAsTheStoreKeepsIt)
+{
+    // Typed names with characters the store drops: the record holds the listed name, so that a
+    // later rename or delete of that preset finds it current.
+    ASSERT_TRUE (p.presets.saveUserPreset ("Vox!"));
+    expectRecord ("Vox", true, false);
+    EXPECT_EQ (p.presets.getUserPresetNames(), juce::StringArray ({ "Vox" }));
+
+    ASSERT_TRUE (p.presets.renameUserPreset ("Vox", "Lead?"));
+    expectRecord ("Lead", true, false);
+
+    p.presets.loadFactoryPreset ("Warm");
+    ASSERT_TRUE (p.presets.loadUserPreset (" Lead "));
+    expectRecord ("Lead", true, false);
+
+    ASSERT_TRUE (p.presets.deleteUserPreset ("Lead"));
+    expectRecord ("Presets", false, false);
+}
+
 TEST_F (PresetOperations, RenamingAndDeletingFollowTheCurrentUserPreset)
 {
-    ASSERT_TRUE (p.saveUserPreset ("One"));
-    ASSERT_TRUE (p.saveUserPreset ("Zwei")); // current
-    ASSERT_TRUE (p.renameUserPreset ("Zwei", "Two"));
+    ASSERT_TRUE (p.presets.saveUserPreset ("One"));
+    ASSERT_TRUE (p.presets.saveUserPreset ("Zwei")); // current
+    ASSERT_TRUE (p.presets.renameUserPreset ("Zwei", "Two"));
     expectRecord ("Two", true, false);
     setParam (p, "width", 150.0f);
 
-    ASSERT_TRUE (p.renameUserPreset ("One", "First"));
+    ASSERT_TRUE (p.presets.renameUserPreset ("One", "First"));
     expectRecord ("Two", true, true);
     // The parameters are still not the preset's: a new name changes nothing about that.
-    ASSERT_TRUE (p.renameUserPreset ("Two", "Second"));
+    ASSERT_TRUE (p.presets.renameUserPreset ("Two", "Second"));
     expectRecord ("Second", true, true);
-    EXPECT_FALSE (p.renameUserPreset ("Second", "First"));
+    EXPECT_FALSE (p.presets.renameUserPreset ("Second", "First"));
     expectRecord ("Second", true, true);
 
-    ASSERT_TRUE (p.deleteUserPreset ("First"));
+    ASSERT_TRUE (p.presets.deleteUserPreset ("First"));
     expectRecord ("Second", true, true);
-    ASSERT_TRUE (p.deleteUserPreset ("Second"));
+    ASSERT_TRUE (p.presets.deleteUserPreset ("Second"));
     expectRecord ("Presets", false, false);
     EXPECT_FLOAT_EQ (p.getParameterValue ("width"), 150.0f);
-    EXPECT_FALSE (p.deleteUserPreset ("Second"));
+    EXPECT_FALSE (p.presets.deleteUserPreset ("Second"));
 
     // A user file named like the current factory preset is not the current preset.
-    p.loadFactoryPreset ("Rock");
-    ASSERT_TRUE (p.presetManager.savePreset ("Rock", p.apvts.copyState()));
-    ASSERT_TRUE (p.deleteUserPreset ("Rock"));
+    p.presets.loadFactoryPreset ("Rock");
+    ASSERT_TRUE (p.presets.getStore().savePreset ("Rock", p.apvts.copyState()));
+    ASSERT_TRUE (p.presets.deleteUserPreset ("Rock"));
     expectRecord ("Rock", false, false);
-    EXPECT_FALSE (p.deleteUserPreset ("Rock"));
+    EXPECT_FALSE (p.presets.deleteUserPreset ("Rock"));
 }
 
 TEST_F (PresetOperations, SavingIntoAReadOnlyFolderFailsAndChangesNothing)
 {
-    ASSERT_TRUE (p.saveUserPreset ("Safe"));
+    ASSERT_TRUE (p.presets.saveUserPreset ("Safe"));
     setParam (p, "lowGain", 2.0f);
 
-    presettest::ScopedReadOnlyFolder readOnly (p.presetManager.getPresetsFolder());
-    EXPECT_FALSE (p.saveUserPreset ("Safe"));
-    EXPECT_FALSE (p.saveUserPreset ("Fresh"));
-    EXPECT_FALSE (p.renameUserPreset ("Safe", "Moved"));
-    EXPECT_FALSE (p.deleteUserPreset ("Safe"));
+    presettest::ScopedReadOnlyFolder readOnly (p.presets.getStore().getPresetsFolder());
+    EXPECT_FALSE (p.presets.saveUserPreset ("Safe"));
+    EXPECT_FALSE (p.presets.saveUserPreset ("Fresh"));
+    EXPECT_FALSE (p.presets.renameUserPreset ("Safe", "Moved"));
+    EXPECT_FALSE (p.presets.deleteUserPreset ("Safe"));
     expectRecord ("Safe", true, true);
 }
 
@@ -197,7 +252,7 @@ struct ActOnChange : juce::AudioProcessorValueTreeState::Listener
 TEST_F (PresetOperations, APresetIsUnmodifiedOnlyIfItsValuesSurviveWhatHappensWhileItIsWritten)
 {
     QuenfieldAudioProcessor rap;
-    rap.loadFactoryPreset ("Rap");
+    rap.presets.loadFactoryPreset ("Rap");
     juce::MemoryBlock rapState;
     rap.getStateInformation (rapState);
 
@@ -217,14 +272,14 @@ TEST_F (PresetOperations, APresetIsUnmodifiedOnlyIfItsValuesSurviveWhatHappensWh
 
     for (const auto& c : cases)
     {
-        p.loadFactoryPreset ("Dark");
+        p.presets.loadFactoryPreset ("Dark");
         {
             ActOnChange host (p, "hpfFreq", c.action);
-            p.loadFactoryPreset ("Warm");
+            p.presets.loadFactoryPreset ("Warm");
         }
 
-        EXPECT_EQ (p.getCurrentPresetName(), "Warm") << c.what;
-        EXPECT_EQ (p.isCurrentPresetModified(), c.modified) << c.what;
+        EXPECT_EQ (p.presets.getCurrentPresetName(), "Warm") << c.what;
+        EXPECT_EQ (p.presets.isCurrentPresetModified(), c.modified) << c.what;
 
         juce::MemoryBlock saved;
         p.getStateInformation (saved);

@@ -96,7 +96,7 @@ TEST (ProcessorShell, OnlyLv2SeesTheFactoryPresetsAsPrograms)
     }
 
     auto lv2 = makeProcessorAs (W::wrapperType_LV2);
-    const auto names = QuenfieldAudioProcessor::getFactoryPresetNames();
+    const auto names = PresetSession::getFactoryPresetNames();
     ASSERT_EQ (lv2->getNumPrograms(), names.size());
 
     for (int i = 0; i < names.size(); ++i)
@@ -110,7 +110,7 @@ TEST (ProcessorShell, OnlyLv2SeesTheFactoryPresetsAsPrograms)
 
         QuenfieldAudioProcessor fromMenu;
         testhelpers::setParam (fromMenu, "inputGain", -3.0f);
-        fromMenu.loadFactoryPreset (names[i]);
+        fromMenu.presets.loadFactoryPreset (names[i]);
         EXPECT_EQ (stateText (*lv2), stateText (fromMenu));
     }
 
@@ -135,7 +135,7 @@ TEST (ProcessorShell, EditorOpensAndCloses)
 TEST (ProcessorShell, AnyParameterChangeMarksThePresetModified)
 {
     QuenfieldAudioProcessor p;
-    EXPECT_FALSE (p.isCurrentPresetModified());
+    EXPECT_FALSE (p.presets.isCurrentPresetModified());
     testhelpers::setParam (p, "inputGain", 3.0f);
-    EXPECT_TRUE (p.isCurrentPresetModified());
+    EXPECT_TRUE (p.presets.isCurrentPresetModified());
 }

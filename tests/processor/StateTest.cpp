@@ -69,37 +69,37 @@ TEST (State, FreshBlockCarriesDefaultsAndAnEmptyRecord)
 TEST (State, RoundTripRestoresEveryValueAndTheRecordExactly)
 {
     QuenfieldAudioProcessor source;
-    source.loadFactoryPreset ("Warm");
+    source.presets.loadFactoryPreset ("Warm");
     setParams (source, { { "inputGain", -12.34f }, { "compBypass", 1.0f }, { "hpfFreq", 123.45f } });
     const auto block = saveState (source);
 
     QuenfieldAudioProcessor target;
-    target.loadFactoryPreset ("Rap");
-    target.setCurrentPreset ("Mine", true, false);
+    target.presets.loadFactoryPreset ("Rap");
+    target.presets.setCurrentPreset ("Mine", true, false);
     restore (target, block);
 
     for (const auto& p : Parameters::table)
         EXPECT_EQ (target.getParameterValue (p.id), source.getParameterValue (p.id)) << p.id;
 
-    EXPECT_EQ (target.getCurrentPresetName(), "Warm");
-    EXPECT_FALSE (target.isCurrentPresetUser());
-    EXPECT_TRUE (target.isCurrentPresetModified());
-    EXPECT_EQ (target.getCurrentPresetDisplayName(), "Warm *");
+    EXPECT_EQ (target.presets.getCurrentPresetName(), "Warm");
+    EXPECT_FALSE (target.presets.isCurrentPresetUser());
+    EXPECT_TRUE (target.presets.isCurrentPresetModified());
+    EXPECT_EQ (target.presets.getCurrentPresetDisplayName(), "Warm *");
 
     // Hosts and validators compare blocks: saving again gives the same bytes.
     EXPECT_EQ (saveState (target), block);
 
     // Restoring a block saved while not modified leaves the record not modified.
-    source.loadFactoryPreset ("Dark");
+    source.presets.loadFactoryPreset ("Dark");
     restore (target, saveState (source));
-    EXPECT_FALSE (target.isCurrentPresetModified());
+    EXPECT_FALSE (target.presets.isCurrentPresetModified());
 }
 
 TEST (State, RejectedBlocksChangeNothing)
 {
     QuenfieldAudioProcessor p;
     setParam (p, "width", 150.0f);
-    p.setCurrentPreset ("Keep", true, false);
+    p.presets.setCurrentPreset ("Keep", true, false);
     const auto before = saveState (p);
 
     auto withLength = [] (juce::MemoryBlock block, juce::uint32 length)
@@ -138,7 +138,7 @@ TEST (State, PartialAndForeignBlocksFollowTheParameterTreesRules)
 {
     QuenfieldAudioProcessor p;
     setParams (p, { { "width", 150.0f }, { "midGain", 3.0f }, { "lowGain", 2.0f }, { "reverbSize", 70.0f } });
-    p.setCurrentPreset ("Keep", true, true);
+    p.presets.setCurrentPreset ("Keep", true, true);
 
     restore (p, wrap ("<OTHER uiCurrentPresetName=\"\">"
                       "<PARAM id=\"width\" value=\"40\"/>"
@@ -152,9 +152,9 @@ TEST (State, PartialAndForeignBlocksFollowTheParameterTreesRules)
     EXPECT_FLOAT_EQ (p.getParameterValue ("midGain"), 0.0f);  // no value: the default
     EXPECT_FLOAT_EQ (p.getParameterValue ("lowGain"), 2.0f);  // not a number: kept
     EXPECT_FLOAT_EQ (p.getParameterValue ("reverbSize"), 70.0f); // not mentioned: kept
-    EXPECT_EQ (p.getCurrentPresetName(), "Presets");
-    EXPECT_FALSE (p.isCurrentPresetUser());
-    EXPECT_FALSE (p.isCurrentPresetModified());
+    EXPECT_EQ (p.presets.getCurrentPresetName(), "Presets");
+    EXPECT_FALSE (p.presets.isCurrentPresetUser());
+    EXPECT_FALSE (p.presets.isCurrentPresetModified());
 
     // Out-of-range values are clamped into range; text that is no number at all reads as 0; a number
     // beyond any range there is means nothing.
@@ -168,6 +168,6 @@ TEST (State, PartialAndForeignBlocksFollowTheParameterTreesRules)
     EXPECT_FLOAT_EQ (p.getParameterValue ("midGain"), 0.0f);
     EXPECT_FLOAT_EQ (p.getParameterValue ("lowGain"), 2.5f);
     EXPECT_FLOAT_EQ (p.getParameterValue ("reverbSize"), 70.0f);
-    EXPECT_TRUE (p.isCurrentPresetUser());
-    EXPECT_TRUE (p.isCurrentPresetModified());
+    EXPECT_TRUE (p.presets.isCurrentPresetUser());
+    EXPECT_TRUE (p.presets.isCurrentPresetModified());
 }

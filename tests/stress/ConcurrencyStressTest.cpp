@@ -7,7 +7,7 @@
 #include "../presets/PresetTestSupport.h"
 #include "../processor/ProcessorTestAccess.h"
 #include "../processor/ProcessorTestHelpers.h"
-#include "processor/FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +27,7 @@ Values presetValuesOf (const QuenfieldAudioProcessor& p, const juce::ValueTree& 
 {
     Values values;
 
-    for (auto* id : FactoryPresets::parameterOrder)
+    for (auto* id : FactoryPresets::parameterIDs)
     {
         const auto* param = p.apvts.getParameter (id);
         values[id] = param->convertFrom0to1 (param->convertTo0to1 ((float) tree.getChildWithProperty ("id", id).getProperty ("value")));
@@ -42,8 +42,8 @@ Values factoryValues (const QuenfieldAudioProcessor& p, const FactoryPresets::Pr
 
     for (size_t i = 0; i < preset.values.size(); ++i)
     {
-        const auto* param = p.apvts.getParameter (FactoryPresets::parameterOrder[i]);
-        values[FactoryPresets::parameterOrder[i]] = param->convertFrom0to1 (param->convertTo0to1 (preset.values[i]));
+        const auto* param = p.apvts.getParameter (FactoryPresets::parameterIDs[i]);
+        values[FactoryPresets::parameterIDs[i]] = param->convertFrom0to1 (param->convertTo0to1 (preset.values[i]));
     }
 
     return values;
@@ -67,13 +67,13 @@ juce::String compare (const QuenfieldAudioProcessor& p, const Values& expected, 
 TEST (ConcurrencyStress, AudioRunsThroughPresetsStateAndAutomationFromOtherThreads)
 {
     QuenfieldAudioProcessor p;
-    presettest::emptyFolder (p.presetManager.getPresetsFolder());
+    presettest::emptyFolder (p.presets.getStore().getPresetsFolder());
     p.prepareToPlay (48000.0, 256);
 
-    p.loadFactoryPreset ("Rock");
-    ASSERT_TRUE (p.saveUserPreset ("Stress A"));
-    p.loadFactoryPreset ("Wide");
-    ASSERT_TRUE (p.saveUserPreset ("Stress B"));
+    p.presets.loadFactoryPreset ("Rock");
+    ASSERT_TRUE (p.presets.saveUserPreset ("Stress A"));
+    p.presets.loadFactoryPreset ("Wide");
+    ASSERT_TRUE (p.presets.saveUserPreset ("Stress B"));
     juce::MemoryBlock savedState;
     p.getStateInformation (savedState);
 
@@ -85,7 +85,7 @@ TEST (ConcurrencyStress, AudioRunsThroughPresetsStateAndAutomationFromOtherThrea
     for (const auto* name : { "Stress A", "Stress B" })
     {
         juce::ValueTree tree;
-        ASSERT_TRUE (p.presetManager.loadPreset (name, tree));
+        ASSERT_TRUE (p.presets.getStore().loadPreset (name, tree));
         expected[juce::String ("user:") + name] = presetValuesOf (p, tree);
     }
 
@@ -94,7 +94,7 @@ TEST (ConcurrencyStress, AudioRunsThroughPresetsStateAndAutomationFromOtherThrea
         if (isUser && name == "Stress C")
         {
             juce::ValueTree tree;
-            if (! p.presetManager.loadPreset (name, tree))
+            if (! p.presets.getStore().loadPreset (name, tree))
                 return std::nullopt;
             return presetValuesOf (p, tree);
         }
@@ -186,14 +186,14 @@ TEST (ConcurrencyStress, AudioRunsThroughPresetsStateAndAutomationFromOtherThrea
 
             const auto& chosen = i % 2 == 0 ? savedState : block;
             p.setStateInformation (chosen.getData(), (int) chosen.getSize());
-            p.getCurrentPresetDisplayName();
+            p.presets.getCurrentPresetDisplayName();
         }
     });
 
     // Checks the record against the parameters for as long as the others run. A check counts only
     // when no change was counted and no automation step was under way while it looked.
     std::atomic<long> checks { 0 }, claimsChecked { 0 };
-    const auto& record = QuenfieldProcessorTestAccess::presetRecord (p);
+    const auto& record = p.presets.getRecord();
 
     std::thread checker ([&]
     {
@@ -207,7 +207,7 @@ TEST (ConcurrencyStress, AudioRunsThroughPresetsStateAndAutomationFromOtherThrea
             const auto state = record.read();
 
             std::map<juce::String, float> now;
-            for (auto* id : FactoryPresets::parameterOrder)
+            for (auto* id : FactoryPresets::parameterIDs)
                 now[id] = p.getParameterValue (id);
 
             if (step % 2 != 0 || automationStep.load() != step || record.now() != count)
@@ -235,16 +235,16 @@ TEST (ConcurrencyStress, AudioRunsThroughPresetsStateAndAutomationFromOtherThrea
 
     // This thread plays the message thread: the editor's preset operations.
     const auto started = std::chrono::steady_clock::now();
-    const auto factoryNames = QuenfieldAudioProcessor::getFactoryPresetNames();
+    const auto factoryNames = PresetSession::getFactoryPresetNames();
 
     for (int i = 0; i < 150; ++i)
     {
-        p.loadFactoryPreset (factoryNames[i % factoryNames.size()]);
-        EXPECT_TRUE (p.loadUserPreset (i % 2 == 0 ? "Stress A" : "Stress B"));
+        p.presets.loadFactoryPreset (factoryNames[i % factoryNames.size()]);
+        EXPECT_TRUE (p.presets.loadUserPreset (i % 2 == 0 ? "Stress A" : "Stress B"));
 
         if (i % 10 == 0)
         {
-            EXPECT_TRUE (p.saveUserPreset ("Stress C"));
+            EXPECT_TRUE (p.presets.saveUserPreset ("Stress C"));
         }
     }
 

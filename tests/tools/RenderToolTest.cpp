@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         folder.deleteRecursively();
-        QuenfieldAudioProcessor().presetManager.getPresetsFolder().deleteRecursively();
+        QuenfieldAudioProcessor().presets.getStore().getPresetsFolder().deleteRecursively();
     }
 
     // The same HOME as this test program's, so that both see the same user presets.
@@ -90,7 +90,7 @@ void saveUserPreset (const juce::String& name)
     p.setParameterValue (Parameters::id (Parameters::satDrive), 8.0f);
     p.setParameterValue (Parameters::id (Parameters::satMix), 40.0f);
     p.setParameterValue (Parameters::id (Parameters::outputGain), -12.0f);   // a user preset never moves the end gains
-    ASSERT_TRUE (p.saveUserPreset (name));
+    ASSERT_TRUE (p.presets.saveUserPreset (name));
 }
 } // namespace
 
@@ -104,7 +104,7 @@ TEST_F (RenderTool, RenderMatchesTheProcessorSampleForSample)
         { "factory preset, parameters, odd block, tail, float WAV", "float.wav", 2, 48000.0, 32, "out.wav",
           { "--preset", "Warm", "--set", "satDrive=9", "--set", "width=150", "--block", "300", "--tail" },
           [] (QuenfieldAudioProcessor& p) {
-              p.loadFactoryPreset ("Warm");
+              p.presets.loadFactoryPreset ("Warm");
               p.setParameterValue (Parameters::id (Parameters::satDrive), 9.0f);
               p.setParameterValue (Parameters::id (Parameters::width), 150.0f);
           },
@@ -112,14 +112,14 @@ TEST_F (RenderTool, RenderMatchesTheProcessorSampleForSample)
         { "mono 24-bit AIFF, out-of-range value clamped", "mono.aiff", 1, 44100.0, 24, "out.aif",
           { "--preset", "Podcast", "--set", "compRatio=50", "--set=inputGain=6" },
           [] (QuenfieldAudioProcessor& p) {
-              p.loadFactoryPreset ("Podcast");
+              p.presets.loadFactoryPreset ("Podcast");
               p.setParameterValue (Parameters::id (Parameters::compRatio), 20.0f);
               p.setParameterValue (Parameters::id (Parameters::inputGain), 6.0f);
           },
           512, false, 1, 24, 1.5 * lsb24, "compRatio=50 is outside its range 1 to 20: clamped to 20" },
         { "user preset from the plug-in's folder", "user.wav", 2, 44100.0, 32, "out.wav",
           { "--preset", "My Voice", "--block", "64" },
-          [] (QuenfieldAudioProcessor& p) { ASSERT_TRUE (p.loadUserPreset ("My Voice")); },
+          [] (QuenfieldAudioProcessor& p) { ASSERT_TRUE (p.presets.loadUserPreset ("My Voice")); },
           64, false, 2, 32, 0.0, nullptr },
         { "mono input made stereo, 16 bits asked for", "mono24.wav", 1, 32000.0, 24, "out.wav",
           { "--channels", "2", "--bits", "16", "--set", "width=200", "--set", "reverbMix=40", "--tail" },
@@ -132,7 +132,7 @@ TEST_F (RenderTool, RenderMatchesTheProcessorSampleForSample)
         { "FLAC in, FLAC out", "voice.flac", 2, 44100.0, 16, "out.flac",
           { "--preset", "Rap", "--set", "compBypass=1", "--set", "outputGain=-6" },
           [] (QuenfieldAudioProcessor& p) {
-              p.loadFactoryPreset ("Rap");
+              p.presets.loadFactoryPreset ("Rap");
               p.setParameterValue (Parameters::id (Parameters::compBypass), 1.0f);
               p.setParameterValue (Parameters::id (Parameters::outputGain), -6.0f);
           },
@@ -279,8 +279,8 @@ TEST_F (RenderTool, SavedStateReproducesTheRender)
     ASSERT_TRUE (state.loadFileAsData (block));
     QuenfieldAudioProcessor host;
     host.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (host.getCurrentPresetName(), "Rap");
-    EXPECT_TRUE (host.isCurrentPresetModified());
+    EXPECT_EQ (host.presets.getCurrentPresetName(), "Rap");
+    EXPECT_TRUE (host.presets.isCurrentPresetModified());
     EXPECT_FLOAT_EQ (host.getParameterValue (Parameters::id (Parameters::reverbMix)), 30.0f);
     EXPECT_FLOAT_EQ (host.getParameterValue (Parameters::id (Parameters::hpfFreq)), 123.45f);
     EXPECT_FLOAT_EQ (host.getParameterValue (Parameters::id (Parameters::inputGain)), -3.0f);

@@ -225,11 +225,11 @@ void checkPodcastSettings (const juce::String& modulePath, Checks& checks)
         return;
 
     QuenfieldAudioProcessor reference;
-    if (! checks.expect (QuenfieldAudioProcessor::getFactoryPresetNames().contains ("Podcast"),
+    if (! checks.expect (PresetSession::getFactoryPresetNames().contains ("Podcast"),
                          "\"Podcast\" is a factory preset"))
         return;
 
-    reference.loadFactoryPreset ("Podcast");
+    reference.presets.loadFactoryPreset ("Podcast");
     copyParametersToHost (reference, *hosted.instance, checks);
     expectSameAudio (*hosted.instance, reference, checks);
 }
@@ -241,7 +241,7 @@ void checkStateRoundTrip (const juce::String& modulePath, Checks& checks)
         return;
 
     QuenfieldAudioProcessor reference;
-    reference.loadFactoryPreset ("Podcast");
+    reference.presets.loadFactoryPreset ("Podcast");
     setParam (reference, Parameters::id (Parameters::inputGain), 6.0f);
     setParam (reference, Parameters::id (Parameters::outputGain), -3.5f);
     setParam (reference, Parameters::id (Parameters::spaceBypass), 1.0f);

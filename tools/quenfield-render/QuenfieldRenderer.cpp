@@ -436,11 +436,11 @@ void QuenfieldRenderer::listPresets (QuenfieldAudioProcessor& processor)
 {
     out << "Factory presets:\n";
 
-    for (const auto& name : QuenfieldAudioProcessor::getFactoryPresetNames())
+    for (const auto& name : PresetSession::getFactoryPresetNames())
         out << "  " << name << "\n";
 
-    const auto user = processor.getUserPresetNames();
-    out << "User presets (" << processor.presetManager.getPresetsFolder().getFullPathName() << "):\n";
+    const auto user = processor.presets.getUserPresetNames();
+    out << "User presets (" << processor.presets.getStore().getPresetsFolder().getFullPathName() << "):\n";
 
     if (user.isEmpty())
         out << "  none\n";

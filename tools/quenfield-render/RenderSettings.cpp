@@ -82,7 +82,7 @@ juce::Result RenderSettings::applyState (QuenfieldAudioProcessor& processor) con
 
 juce::Result RenderSettings::applyPreset (QuenfieldAudioProcessor& processor) const
 {
-    PresetLibrary presets (processor);
+    PresetLibrary presets (processor.presets);
 
     switch (presets.findByName (preset))
     {
@@ -93,7 +93,7 @@ juce::Result RenderSettings::applyPreset (QuenfieldAudioProcessor& processor) co
         case PresetLibrary::Kind::user:
             if (! presets.loadUserPreset (preset))
                 return juce::Result::fail ("cannot read the user preset \"" + preset + "\" from "
-                                           + processor.presetManager.getPresetFile (preset).getFullPathName());
+                                           + processor.presets.getStore().getPresetFile (preset).getFullPathName());
             return juce::Result::ok();
 
         case PresetLibrary::Kind::none:

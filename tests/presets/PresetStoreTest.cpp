@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "presets/PresetManager.h"
+#include "presets/PresetStore.h"
 #include "PresetTestSupport.h"
 
 namespace
 {
-struct PresetStore : testing::Test
+struct PresetStoreTest : testing::Test
 {
     void SetUp() override  { presettest::emptyFolder (store.getPresetsFolder()); }
 
@@ -21,11 +21,11 @@ struct PresetStore : testing::Test
         return state;
     }
 
-    PresetManager store { "Marrowgate", "Quenfield" };
+    PresetStore store;
 };
 } // namespace
 
-TEST_F (PresetStore, FoldersLiveInTheUsersApplicationDataAndNoSettingsFileIsWritten)
+TEST_F (PresetStoreTest, FoldersLiveInTheUsersApplicationDataAndNoSettingsFileIsWritten)
 {
     const auto expected = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                               .getChildFile (".config/Marrowgate/Quenfield/version_1.0.0");
@@ -33,11 +33,11 @@ TEST_F (PresetStore, FoldersLiveInTheUsersApplicationDataAndNoSettingsFileIsWrit
     EXPECT_EQ (store.getPresetsFolder(), expected.getChildFile ("Presets"));
     EXPECT_TRUE (store.getPresetsFolder().isDirectory());
 
-    { PresetManager another ("Marrowgate", "Quenfield"); }
+    { PresetStore another; }
     EXPECT_FALSE (expected.getChildFile ("Quenfield.settings").exists());
 }
 
-TEST_F (PresetStore, NamesAreSanitisedIntoSafeFileNames)
+TEST_F (PresetStoreTest, NamesAreSanitisedIntoSafeFileNames)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "My/Take2?", "MyTake2" },
@@ -53,12 +53,12 @@ TEST_F (PresetStore, NamesAreSanitisedIntoSafeFileNames)
 
     for (const auto& [name, sanitised] : cases)
     {
-        EXPECT_EQ (PresetManager::sanitisePresetName (juce::String::fromUTF8 (name)), sanitised) << name;
+        EXPECT_EQ (PresetStore::sanitisePresetName (juce::String::fromUTF8 (name)), sanitised) << name;
         EXPECT_EQ (store.getPresetFile (juce::String::fromUTF8 (name)), folder().getChildFile (juce::String (sanitised) + ".xml"));
     }
 }
 
-TEST_F (PresetStore, ListingShowsXmlFilesSortedIgnoringCase)
+TEST_F (PresetStoreTest, ListingShowsXmlFilesSortedIgnoringCase)
 {
     for (auto* name : { "beta.xml", "Alpha.xml", "alpha2.xml", "LOUD.XML", "notes.txt", "Take.1.xml" })
         folder().getChildFile (name).replaceWithText ("<PARAMETERS/>");
@@ -75,7 +75,7 @@ TEST_F (PresetStore, ListingShowsXmlFilesSortedIgnoringCase)
     EXPECT_TRUE (store.getUserPresetNames().isEmpty());
 }
 
-TEST_F (PresetStore, SaveLoadRenameAndDelete)
+TEST_F (PresetStoreTest, SaveLoadRenameAndDelete)
 {
     ASSERT_TRUE (store.savePreset ("Verse", makeState (1.0f)));
     ASSERT_TRUE (store.savePreset ("Verse", makeState (2.0f))); // replaces
@@ -98,7 +98,7 @@ TEST_F (PresetStore, SaveLoadRenameAndDelete)
     EXPECT_EQ (store.getUserPresetNames(), juce::StringArray ({ "Chorus" }));
 }
 
-TEST_F (PresetStore, LoadingAcceptsAnyXmlTreeButNothingElse)
+TEST_F (PresetStoreTest, LoadingAcceptsAnyXmlTreeButNothingElse)
 {
     const auto original = makeState (5.0f);
 
@@ -124,7 +124,7 @@ TEST_F (PresetStore, LoadingAcceptsAnyXmlTreeButNothingElse)
     EXPECT_FALSE (store.loadPreset ("Dir", tree));
 }
 
-TEST_F (PresetStore, AReadOnlyFolderLosesNoPreset)
+TEST_F (PresetStoreTest, AReadOnlyFolderLosesNoPreset)
 {
     ASSERT_TRUE (store.savePreset ("Keep", makeState (4.0f)));
     ASSERT_TRUE (store.savePreset ("Other", makeState (6.0f)));

@@ -1,47 +1,18 @@
 #include "FactoryPresets.h"
 
-#include "Parameters.h"
-
 namespace FactoryPresets
 {
-namespace
-{
-// The switches first, then every other parameter except the levels at both ends of the chain,
-// each group in the table's order.
-constexpr std::array<const char*, numValues> makeParameterOrder()
-{
-    std::array<const char*, numValues> order {};
-    size_t n = 0;
+const std::array<const char*, numParameters> parameterIDs { {
+    "toneBypass", "compBypass", "characterBypass", "spaceBypass",
+    "hpfFreq", "lpfFreq", "lowGain", "midGain", "highGain", "airGain",
+    "compThresh", "compRatio", "compAttack", "compRelease", "compMakeup",
+    "deEssFreq", "deEssAmount", "satDrive", "satMix",
+    "width", "reverbSize", "reverbDamping", "reverbMix",
+} };
 
-    for (bool switches : { true, false })
-        for (const auto& p : Parameters::table)
-            if (p.isSwitch == switches && p.section != Parameters::Section::input
-                && p.section != Parameters::Section::output && n < order.size())
-                order[n++] = p.id;
-
-    return order;
-}
-
-constexpr bool coversEveryPresetParameter()
-{
-    size_t n = 0;
-
-    for (const auto& p : Parameters::table)
-        if (p.section != Parameters::Section::input && p.section != Parameters::Section::output)
-            ++n;
-
-    return n == numValues;
-}
-
-static_assert (coversEveryPresetParameter(), "a preset has one value for every parameter but the two levels");
-} // namespace
-
-const std::array<const char*, numValues> parameterOrder = makeParameterOrder();
-
-// Values in parameterOrder: the four switches (all off: every section active), then
-// hpf, lpf, low, mid, high, air, threshold, ratio, attack, release, make-up, de-esser frequency
-// and amount, drive, saturation mix, width, reverb size, damping and mix.
-const std::array<Preset, numPresets> presets { {
+// Each row's values stand in the columns of parameterIDs. Every section switch is off: applying a
+// preset switches every section on.
+const std::array<Preset, 11> presets { {
     { "Airy", { 0.0f, 0.0f, 0.0f, 0.0f,
               90.0f, 20000.0f, -1.0f, -0.5f, 2.5f, 5.5f, -19.0f, 3.0f, 12.0f, 95.0f, 3.0f, 7000.0f, 28.0f, 3.5f, 15.0f, 118.0f, 22.0f, 32.0f, 14.0f } },
     { "Bright", { 0.0f, 0.0f, 0.0f, 0.0f,
@@ -65,4 +36,41 @@ const std::array<Preset, numPresets> presets { {
     { "Wide", { 0.0f, 0.0f, 0.0f, 0.0f,
               85.0f, 19000.0f, -0.5f, 0.8f, 1.5f, 2.0f, -20.0f, 3.2f, 10.0f, 80.0f, 3.0f, 6500.0f, 22.0f, 4.0f, 18.0f, 140.0f, 20.0f, 36.0f, 10.0f } },
 } };
+
+const float* Preset::valueOf (const juce::String& parameterID) const noexcept
+{
+    for (size_t i = 0; i < parameterIDs.size(); ++i)
+        if (parameterID == parameterIDs[i])
+            return &values[i];
+
+    return nullptr;
+}
+
+bool isPresetParameter (const juce::String& parameterID) noexcept
+{
+    for (const auto* id : parameterIDs)
+        if (parameterID == id)
+            return true;
+
+    return false;
+}
+
+juce::StringArray names()
+{
+    juce::StringArray result;
+
+    for (const auto& preset : presets)
+        result.add (preset.name);
+
+    return result;
+}
+
+const Preset* find (const juce::String& name) noexcept
+{
+    for (const auto& preset : presets)
+        if (name == preset.name)
+            return &preset;
+
+    return nullptr;
+}
 } // namespace FactoryPresets

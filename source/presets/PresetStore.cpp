@@ -1,4 +1,4 @@
-#include "PresetManager.h"
+#include "PresetStore.h"
 
 #include "SafeXmlReader.h"
 
@@ -14,30 +14,12 @@ bool isMissing (const juce::File& f)
 }
 } // namespace
 
-PresetManager::PresetManager (const juce::String& company, const juce::String& product)
-    : companyName (company), productName (product)
+PresetStore::PresetStore()
 {
     createFolders();
-
-    // The settings file sits beside the presets folder. It is opened but nothing is ever written
-    // to it, so it never appears on disk.
-    juce::PropertiesFile::Options options;
-    options.applicationName = productInfo.productName;
-    options.filenameSuffix = ".settings";
-    options.folderName = productInfo.companyFolderName + "/" + productInfo.productName + "/version_" + productInfo.version;
-    options.osxLibrarySubFolder = {};
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-
-    appProperties.setStorageParameters (options);
-    appProperties.getUserSettings();
 }
 
-juce::File PresetManager::getRootFolder() const
+juce::File PresetStore::getRootFolder() const
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile (productInfo.companyFolderName)
@@ -45,30 +27,45 @@ juce::File PresetManager::getRootFolder() const
         .getChildFile ("version_" + productInfo.version);
 }
 
-juce::File PresetManager::getPresetsFolder() const
+juce::File PresetStore::getPresetsFolder() const
 {
     return getRootFolder().getChildFile ("Presets");
 }
 
-juce::File PresetManager::getPresetFile (const juce::String& presetName) const
+juce::File PresetStore::getPresetFile (const juce::String& presetName) const
 {
     return getPresetsFolder().getChildFile (sanitisePresetName (presetName) + ".xml");
 }
 
-juce::String PresetManager::sanitisePresetName (const juce::String& presetName)
+juce::String PresetStore::sanitisePresetName (const juce::String& presetName)
 {
     const auto kept = presetName.trim().retainCharacters (allowedCharacters);
     return kept.isEmpty() ? juce::String ("Preset") : kept;
 }
 
-void PresetManager::createFolders() const
+juce::String PresetStore::getStoredName (const juce::String& presetName) const
+{
+    const auto sanitised = sanitisePresetName (presetName);
+    const auto listed = getUserPresetNames();
+
+    if (listed.contains (sanitised))
+        return sanitised;
+
+    for (const auto& name : listed)
+        if (name.equalsIgnoreCase (sanitised))
+            return name;
+
+    return sanitised;
+}
+
+void PresetStore::createFolders() const
 {
     for (const auto& folder : { getRootFolder(), getPresetsFolder() })
         if (isMissing (folder))
             folder.createDirectory();
 }
 
-juce::StringArray PresetManager::getUserPresetNames() const
+juce::StringArray PresetStore::getUserPresetNames() const
 {
     const auto folder = getPresetsFolder();
 
@@ -92,14 +89,14 @@ juce::StringArray PresetManager::getUserPresetNames() const
     return names;
 }
 
-bool PresetManager::savePreset (const juce::String& presetName, const juce::ValueTree& state) const
+bool PresetStore::savePreset (const juce::String& presetName, const juce::ValueTree& state) const
 {
     const auto folder = getPresetsFolder();
 
     if (isMissing (folder))
         folder.createDirectory();
 
-    const auto file = getPresetFile (presetName);
+    const auto file = getPresetFile (getStoredName (presetName));
     const auto xml = state.createXml();
 
     if (xml == nullptr)
@@ -110,9 +107,9 @@ bool PresetManager::savePreset (const juce::String& presetName, const juce::Valu
     return xml->writeTo (file);
 }
 
-bool PresetManager::loadPreset (const juce::String& presetName, juce::ValueTree& state) const
+bool PresetStore::loadPreset (const juce::String& presetName, juce::ValueTree& state) const
 {
-    const auto file = getPresetFile (presetName);
+    const auto file = getPresetFile (getStoredName (presetName));
 
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
@@ -126,10 +123,10 @@ bool PresetManager::loadPreset (const juce::String& presetName, juce::ValueTree&
     return state.isValid();
 }
 
-bool PresetManager::renamePreset (const juce::String& oldName, const juce::String& newName) const
+bool PresetStore::renamePreset (const juce::String& oldName, const juce::String& newName) const
 {
-    const auto source = getPresetFile (oldName);
-    const auto target = getPresetFile (newName);
+    const auto source = getPresetFile (getStoredName (oldName));
+    const auto target = getPresetFile (getStoredName (newName));
 
     if (source.getFullPathName().isEmpty() || ! source.existsAsFile())
         return false;
@@ -137,16 +134,16 @@ bool PresetManager::renamePreset (const juce::String& oldName, const juce::Strin
     if (newName.trim().isEmpty())
         return false;
 
-    // Never replaces another preset.
+    // Never replaces another preset, nor gives one a name that differs only in case.
     if (target.existsAsFile())
         return false;
 
     return source.moveFileTo (target);
 }
 
-bool PresetManager::deletePreset (const juce::String& presetName) const
+bool PresetStore::deletePreset (const juce::String& presetName) const
 {
-    const auto file = getPresetFile (presetName);
+    const auto file = getPresetFile (getStoredName (presetName));
 
     if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
         return file.deleteFile();
