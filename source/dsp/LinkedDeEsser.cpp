@@ -1,5 +1,6 @@
 #include "LinkedDeEsser.h"
 
+#include "ExactlyEqual.h"
 #include "SseMaths.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ void LinkedDeEsser::setTimeCoefficients (float attack, float release) noexcept
 void LinkedDeEsser::setDetector (const std::array<float, 6>& design) noexcept
 {
     // As the framework's coefficient object stores a design: each value times 1 / a0.
-    const float a0Inv = design[3] != 0.0f ? 1.0f / design[3] : 0.0f;
+    const float a0Inv = ! exactlyEqual (design[3], 0.0f) ? 1.0f / design[3] : 0.0f;
     coefficients = { design[0] * a0Inv, design[1] * a0Inv, design[2] * a0Inv, design[4] * a0Inv, design[5] * a0Inv };
 }
 

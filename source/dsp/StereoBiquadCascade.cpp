@@ -1,5 +1,6 @@
 #include "StereoBiquadCascade.h"
 
+#include "ExactlyEqual.h"
 #include "SseMaths.h"
 
 #include <type_traits>
@@ -16,7 +17,7 @@ void StereoBiquadCascade<NumFilters>::setCoefficients (int filter, const std::ar
 {
     // As the framework's coefficient object stores a design: each value times 1 / a0.
     const float a0 = design[3];
-    const float a0Inv = a0 != 0.0f ? 1.0f / a0 : 0.0f;
+    const float a0Inv = ! exactlyEqual (a0, 0.0f) ? 1.0f / a0 : 0.0f;
     setNormalisedCoefficients (filter, { design[0] * a0Inv, design[1] * a0Inv, design[2] * a0Inv,
                                          design[4] * a0Inv, design[5] * a0Inv });
 }
@@ -182,11 +183,11 @@ bool StereoBiquadCascade<NumFilters>::passesThrough (int f, int lanes) const noe
 {
     const auto& c = coefficients[f];
 
-    if (! (c[0][0] == 1.0f && c[1][0] == c[3][0] && c[2][0] == c[4][0]))
+    if (! (exactlyEqual (c[0][0], 1.0f) && exactlyEqual (c[1][0], c[3][0]) && exactlyEqual (c[2][0], c[4][0])))
         return false;
 
     for (int lane = 0; lane < lanes; ++lane)
-        if (state[f][0][lane] != 0.0f || state[f][1][lane] != 0.0f)
+        if (! exactlyEqual (state[f][0][lane], 0.0f) || ! exactlyEqual (state[f][1][lane], 0.0f))
             return false;
 
     return true;

@@ -286,7 +286,7 @@ void QuenfieldGUI::refreshValueLabels()
         }
 
         const double value = knobs[i].getValue();
-        if (value == shownValues[i])
+        if (exactlyEqual (value, shownValues[i]))
             continue;
 
         shownValues[i] = value;
@@ -698,7 +698,7 @@ void QuenfieldGUI::MeterComponent::parentHierarchyChanged()
 bool QuenfieldGUI::MeterComponent::pictureIsCurrent (float scale) const
 {
     const auto* parent = getParentComponent();
-    return picture.isValid() && scale == pictureScale
+    return picture.isValid() && exactlyEqual (scale, pictureScale)
            && parentBoundsWhenDrawn == (parent != nullptr ? parent->getLocalBounds() : juce::Rectangle<int>());
 }
 

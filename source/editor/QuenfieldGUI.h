@@ -9,6 +9,7 @@
 
 #include "Knob.h"
 #include "PanelMetrics.h"
+#include "dsp/ExactlyEqual.h"
 #include "processor/Parameters.h"
 
 class QuenfieldAudioProcessor;
@@ -72,7 +73,7 @@ public:
 
             bool operator== (const LevelShape& other) const noexcept
             {
-                return visible == other.visible && (! visible || (top == other.top && colour == other.colour));
+                return visible == other.visible && (! visible || (exactlyEqual (top, other.top) && colour == other.colour));
             }
         };
 
