@@ -56,8 +56,13 @@ namespace juce
 {
 // The framework's own wait for the next message or event (Linux), as a host's event loop waits.
 // MessageManager::runDispatchLoopUntil instead polls, waking every millisecond, and those wakeups
-// would weigh more than the editor.
+// would weigh more than the editor. No public call waits like this; JUCE 8 moved it into detail.
+#if JUCE_MAJOR_VERSION >= 8
+namespace detail { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+using detail::dispatchNextMessageOnSystemQueue;
+#else
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+#endif
 } // namespace juce
 
 namespace

@@ -1,5 +1,6 @@
 #include "GainStage.h"
 
+#include "ExactlyEqual.h"
 #include "StageHelpers.h"
 
 namespace
@@ -31,7 +32,7 @@ void GainStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
     {
         const float g = gain.getGainLinear();
 
-        if (g != 1.0f)
+        if (! exactlyEqual (g, 1.0f))
             for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
                 juce::FloatVectorOperations::multiply (block.getChannelPointer (ch), g, (int) numSamples);
 

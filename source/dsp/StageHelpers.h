@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "ExactlyEqual.h"
+
 #include <array>
 #include <cmath>
 
@@ -34,7 +36,7 @@ inline float limitToNyquist (float frequency, double sampleRate) noexcept
 // normalised as the framework's coefficient object stores it: b0, b1, b2, a1, a2, each times 1 / a0.
 inline std::array<float, 5> normaliseDesign (const std::array<float, 6>& design) noexcept
 {
-    const float a0Inv = design[3] != 0.0f ? 1.0f / design[3] : 0.0f;
+    const float a0Inv = ! exactlyEqual (design[3], 0.0f) ? 1.0f / design[3] : 0.0f;
     return { design[0] * a0Inv, design[1] * a0Inv, design[2] * a0Inv, design[4] * a0Inv, design[5] * a0Inv };
 }
 

@@ -1,5 +1,7 @@
 #include "Knob.h"
 
+#include "dsp/ExactlyEqual.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,7 +29,7 @@ double Knob::valueAfterKey (const juce::KeyPress& key)
 {
     const auto step = stepOf (key);
 
-    if (step == 0.0)
+    if (exactlyEqual (step, 0.0))
         return getValue();
 
     const auto value = getValue();
@@ -44,10 +46,10 @@ double Knob::valueAfterKey (const juce::KeyPress& key)
 bool Knob::keyPressed (const juce::KeyPress& key)
 {
     // Other keys (Tab among them) go on to the editor.
-    if (stepOf (key) == 0.0)
+    if (exactlyEqual (stepOf (key), 0.0))
         return false;
 
-    if (const auto target = valueAfterKey (key); target != getValue())
+    if (const auto target = valueAfterKey (key); ! exactlyEqual (target, getValue()))
     {
         const ScopedDragNotification gesture (*this);
         setValue (target, juce::sendNotificationSync);

@@ -1,6 +1,7 @@
 #include "KnobStyling.h"
 
 #include "DialLookAndFeel.h"
+#include "dsp/ExactlyEqual.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -116,8 +117,8 @@ void applyValueLabelText (juce::Label& label, juce::Slider& knob, juce::RangedAu
         {
             knob.setValue (typed, juce::sendNotificationSync);
         }
-        else if (parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) typed))
-                 != parameter->convertFrom0to1 (parameter->getValue()))
+        else if (! exactlyEqual (parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) typed)),
+                                 parameter->convertFrom0to1 (parameter->getValue())))
         {
             parameter->beginChangeGesture();
             knob.setValue (typed, juce::sendNotificationSync);

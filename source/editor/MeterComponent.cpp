@@ -280,7 +280,7 @@ void MeterComponent::parentHierarchyChanged()
 bool MeterComponent::pictureIsCurrent (float scale) const
 {
     const auto* parent = getParentComponent();
-    return picture.isValid() && scale == pictureScale
+    return picture.isValid() && exactlyEqual (scale, pictureScale)
            && parentBoundsWhenDrawn == (parent != nullptr ? parent->getLocalBounds() : juce::Rectangle<int>());
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "dsp/ExactlyEqual.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -58,7 +60,7 @@ private:
 
         bool operator== (const LevelShape& other) const noexcept
         {
-            return visible == other.visible && (! visible || (top == other.top && colour == other.colour));
+            return visible == other.visible && (! visible || (exactlyEqual (top, other.top) && colour == other.colour));
         }
     };
 

@@ -1,6 +1,7 @@
 #include "QuenfieldGUI.h"
 
 #include "processor/QuenfieldAudioProcessor.h"
+#include "dsp/ExactlyEqual.h"
 #include "KnobStyling.h"
 #include "look/PanelFonts.h"
 #include "look/PanelRounding.h"
@@ -255,7 +256,7 @@ void QuenfieldGUI::refreshValueLabels()
         }
 
         const double value = knobs[i].getValue();
-        if (value == shownValues[i])
+        if (exactlyEqual (value, shownValues[i]))
             continue;
 
         shownValues[i] = value;

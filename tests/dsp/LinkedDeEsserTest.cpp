@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/LinkedDeEsser.h"
+#include "dsp/ExactlyEqual.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ TEST (LinkedDeEsserTest, MatchesThePlainAlgorithmExactly)
 
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < length; ++i)
-                    differing += expected.getSample (ch, i) != actual.getSample (ch, i) ? 1 : 0;
+                    differing += exactlyEqual (expected.getSample (ch, i), actual.getSample (ch, i)) ? 0 : 1;
 
             ASSERT_EQ (kernel.getEnvelope(), plain.envelope);
         }

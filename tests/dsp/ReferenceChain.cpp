@@ -2,6 +2,7 @@
 // reference for the chain: only the parameter reads (from `values`) and the processor shell around
 // it differ from the original.
 #include "ReferenceChain.h"
+#include "dsp/ExactlyEqual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,7 @@ void ReferenceChain::applyGainStage (juce::dsp::Gain<float>& stage, juce::AudioB
     {
         const float gain = stage.getGainLinear();
 
-        if (gain != 1.0f)
+        if (! exactlyEqual (gain, 1.0f))
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gain, numSamples);
 

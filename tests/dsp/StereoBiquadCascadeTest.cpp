@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/StereoBiquadCascade.h"
+#include "dsp/ExactlyEqual.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ TEST (StereoBiquadCascadeTest, MatchesTheFrameworkFiltersExactly)
 
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < length; ++i)
-                    differing += expected.getSample (ch, i) != actual.getSample (ch, i) ? 1 : 0;
+                    differing += exactlyEqual (expected.getSample (ch, i), actual.getSample (ch, i)) ? 0 : 1;
         }
 
         EXPECT_EQ (differing, 0);

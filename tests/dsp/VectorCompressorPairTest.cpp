@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/VectorCompressorPair.h"
+#include "dsp/ExactlyEqual.h"
 #include "dsp/WideKernels.h"
 
 namespace
@@ -88,9 +89,9 @@ TEST (VectorCompressorPairTest, MatchesTheFrameworkCompressors)
                     const float in = input.getSample (ch, i);
 
                     // Where the framework leaves a sample alone, so must the pair (gain exactly 1).
-                    if (e == in)
-                        changedBelowThreshold += a != in ? 1 : 0;
-                    else if (in != 0.0f)
+                    if (exactlyEqual (e, in))
+                        changedBelowThreshold += exactlyEqual (a, in) ? 0 : 1;
+                    else if (! exactlyEqual (in, 0.0f))
                         worst = juce::jmax (worst, std::abs (a - e) / std::abs (in));
                 }
         }

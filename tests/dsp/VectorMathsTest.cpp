@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "dsp/TanhSaturator.h"
+#include "dsp/ExactlyEqual.h"
 #include "dsp/VectorMaths.h"
 #include "dsp/WideKernels.h"
 
@@ -31,7 +32,7 @@ float fromBits (std::int32_t b)
 // Units in the last place between two floats of the same sign.
 long ulps (float a, float b)
 {
-    if (a == b)
+    if (exactlyEqual (a, b))
         return 0;
     return std::labs ((long) bitsOf (a) - (long) bitsOf (b));
 }

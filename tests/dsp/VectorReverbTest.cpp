@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/VectorReverb.h"
+#include "dsp/ExactlyEqual.h"
 #include "dsp/WideKernels.h"
 
 namespace
@@ -85,7 +86,7 @@ TEST_P (VectorReverbTest, MatchesTheFrameworkReverbBitForBit)
 
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < length; ++i)
-                differing += expected.getSample (ch, i) != actual.getSample (ch, i) ? 1 : 0;
+                differing += exactlyEqual (expected.getSample (ch, i), actual.getSample (ch, i)) ? 0 : 1;
 
         done += length;
 

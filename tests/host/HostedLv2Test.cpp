@@ -28,8 +28,14 @@ struct HostedLv2 : testing::Test
         const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false);
         ASSERT_TRUE (uris.contains (pluginUri)) << uris.joinIntoString (", ");
 
+        // JUCE 8 also looks the identifier up as a file, and a URI there trips its check for
+        // absolute paths: it gets the bundle, by which it can find the plug-in (7.0.5 only by URI).
         juce::OwnedArray<juce::PluginDescription> found;
+       #if JUCE_MAJOR_VERSION >= 8
+        format->findAllTypesForFile (found, juce::File (QUENFIELD_LV2_PATH).getFullPathName());
+       #else
         format->findAllTypesForFile (found, pluginUri);
+       #endif
         ASSERT_EQ (found.size(), 1);
         description = *found[0];
     }

@@ -3,11 +3,20 @@
 # no library of the standalone program's audio devices (ALSA, JACK) or of its file codecs (FLAC),
 # which share their code library.
 #
-#   check-linux-modules.sh <vst3 module .so> <lv2 module .so>
+#   check-linux-modules.sh <JUCE version> <vst3 module .so> <lv2 module .so>
 set -euo pipefail
 
 failures=0
-allowed="ld-linux-x86-64.so.2 libc.so.6 libfreetype.so.6 libgcc_s.so.1 libjpeg.so.62 libm.so.6 libpng16.so.16 libstdc++.so.6 libz.so.1"
+allowed="ld-linux-x86-64.so.2 libc.so.6 libfreetype.so.6 libgcc_s.so.1 libm.so.6 libstdc++.so.6"
+
+# What the framework's graphics code links besides: Debian's 7.0.5 has its bundled image and zlib
+# code removed and calls the system's; JUCE 8 has them built in but asks fontconfig for fonts.
+case "${1%%.*}" in
+    7) allowed="$allowed libjpeg.so.62 libpng16.so.16 libz.so.1" ;;
+    8) allowed="$allowed libfontconfig.so.1" ;;
+    *) echo "FAIL: no list of the libraries JUCE $1 needs"; exit 1 ;;
+esac
+shift
 
 check() {
     local module="$1" expected_exports="$2"

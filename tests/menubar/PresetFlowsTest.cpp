@@ -303,7 +303,10 @@ TEST_F (PresetFlows, MenuResultsActOnThePresetTheItemShowedIfItIsStillThere)
     bar->handlePresetMenuResult (PresetLibrary::deleteItemBase + 2, shown);
     bar->handlePresetMenuResult (PresetLibrary::loadItemBase + 2, shown);
     expectNothingShown();
-    EXPECT_EQ (label(), "Presets" + arrow);
+    // Nothing was loaded: the label still shows no preset, with the mark the writes above left.
+    // The bar's own timer may have refreshed it or not by now; refresh it as that timer would.
+    bar->refreshPresetLabel();
+    EXPECT_EQ (label(), "Presets *" + arrow);
 
     ASSERT_TRUE (file ("A").deleteFile());
     bar->handlePresetMenuResult (PresetLibrary::deleteItemBase + 1, shown);

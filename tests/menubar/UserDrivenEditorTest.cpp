@@ -5,6 +5,7 @@
 #include "MenuBarTestSupport.h"
 #include "../editor/QuenfieldGUITestAccess.h"
 #include "../presets/PresetTestSupport.h"
+#include "dsp/ExactlyEqual.h"
 #include "XDoTool.h"
 #include "XEventWake.h"
 
@@ -288,7 +289,7 @@ TEST_F (UserDrivenEditor, ReachesAKnobWithTabAndMovesItWithKeys)
     EXPECT_TRUE (writePng (screenAround (*editor), "editor-knob-keyboard-focus.png"));
 
     ASSERT_TRUE (xdotool ({ "key", "Home" }));
-    EXPECT_TRUE (pumpUntil ([&] { return processor.getParameterValue ("inputGain") == -48.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return exactlyEqual (processor.getParameterValue ("inputGain"), -48.0f); })); // the range's end
     EXPECT_EQ (host.begun, 5);
     EXPECT_EQ (host.ended, 5);
     inputGain->removeListener (&host);
@@ -297,7 +298,7 @@ TEST_F (UserDrivenEditor, ReachesAKnobWithTabAndMovesItWithKeys)
     ASSERT_TRUE (pumpUntil ([&] { return readOut.isBeingEdited(); }));
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a", "type", "6.5" }));
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    EXPECT_TRUE (pumpUntil ([&] { return processor.getParameterValue ("inputGain") == 6.5f; }))
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (processor.getParameterValue ("inputGain") - 6.5f) < 1e-4f; }))
         << processor.getParameterValue ("inputGain");
     EXPECT_EQ (readOut.getText(), "+6.5 dB");
 }

@@ -116,7 +116,9 @@ TEST_F (PresetStoreTest, LoadingAcceptsAnyXmlTreeButNothingElse)
         EXPECT_EQ (store.loadPreset (name, tree), accepted) << name;
 
         if (! accepted)
+        {
             EXPECT_TRUE (tree == original) << name; // left untouched
+        }
     }
 
     folder().getChildFile ("Dir.xml").createDirectory();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/QuenfieldAudioProcessor.h"
+#include "dsp/ExactlyEqual.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffe
 
     for (int ch = 0; ch < a.getNumChannels(); ++ch)
         for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (ch, i) != b.getSample (ch, i))
+            if (! exactlyEqual (a.getSample (ch, i), b.getSample (ch, i)))
                 return false;
 
     return true;

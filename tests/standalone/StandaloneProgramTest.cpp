@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dsp/ExactlyEqual.h"
 #include "processor/QuenfieldAudioProcessor.h"
 #include "ScreenCapture.h"
 
@@ -469,7 +470,7 @@ TEST_F (StandaloneProgram, RunsAsAJackClientMutedUntilUnmutedThenProcessesWhatIs
     int first = -1;
     for (int b = 0; b < loop.blocksRecorded() && first < 0; ++b)
         for (int i = 0; i < period && first < 0; ++i)
-            if (loop.block (0, b)[i] != 0.0f)
+            if (! exactlyEqual (loop.block (0, b)[i], 0.0f))
                 first = b;
 
     ASSERT_GE (first, 0) << "nothing came back after unmuting:\n" << program->output();

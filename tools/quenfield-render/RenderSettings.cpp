@@ -1,5 +1,6 @@
 #include "RenderSettings.h"
 
+#include "dsp/ExactlyEqual.h"
 #include "presets/PresetLibrary.h"
 #include "presets/SafeXmlReader.h"
 
@@ -43,7 +44,7 @@ juce::Result RenderSettings::applyTo (QuenfieldAudioProcessor& processor, juce::
         const auto& range = parameter->getNormalisableRange();
         const double value = juce::jlimit ((double) range.start, (double) range.end, setting.value);
 
-        if (value != setting.value && warnings != nullptr)
+        if (! exactlyEqual (value, setting.value) && warnings != nullptr)
             warnings->add (setting.parameterID + "=" + formatNumber (setting.value) + " is outside its range "
                            + formatNumber (range.start, 2) + " to " + formatNumber (range.end, 2)
                            + ": clamped to " + formatNumber (value, 2));
