@@ -5,6 +5,7 @@
 #include "QuenfieldRenderer.h"
 #include "RenderTestSupport.h"
 
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -345,4 +346,91 @@ TEST_F (RenderTool, CancelledRenderLeavesNothingBehind)
     EXPECT_EQ (renderer.run(), 1);
     EXPECT_NE (err.str().find ("cancelled"), std::string::npos);
     EXPECT_EQ (filesIn (folder), juce::StringArray { "in.wav" });
+}
+
+// NaN and infinities in a file are counted on the input line, left out of its levels and given to
+// the chain as silence; the output holds no such value, whatever the input was.
+TEST_F (RenderTool, NonFiniteInputIsCountedAndSilenced)
+{
+    constexpr double rate = 44100.0;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    struct BadSample
+    {
+        int channel, index;
+        float value;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int channels;
+        std::vector<BadSample> bad;
+        const char* inputLine;   // nullptr: the input line mentions nothing
+        bool sameAsSilence;      // the output is the one the file with zeros in their place gives
+    };
+
+    std::vector<BadSample> burst;
+    for (int i = 0; i < 100; ++i)
+        burst.push_back ({ 0, 20000 + i, 3.0e38f });
+
+    const std::vector<Case> cases {
+        { "one NaN", 2, { { 0, 22050, nan } }, "input holds 1 non-finite sample (NaN or infinity), treated as silence", true },
+        { "one infinity", 2, { { 1, 100, -inf } }, "input holds 1 non-finite sample (NaN or infinity), treated as silence", true },
+        { "three, mono, the first sample among them", 1, { { 0, 0, inf }, { 0, 5000, nan }, { 0, 30000, nan } },
+          "input holds 3 non-finite samples (NaN or infinity), treated as silence", true },
+        { "burst near the float limit", 2, burst, nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto clean = makeVoiceLike (c.channels, (int) (0.7 * rate), rate);
+        auto dirty = clean;
+
+        for (const auto& b : c.bad)
+        {
+            dirty.setSample (b.channel, b.index, b.value);
+            clean.setSample (b.channel, b.index, 0.0f);
+        }
+
+        ASSERT_TRUE (writeAudioFile (file ("dirty.wav"), dirty, rate, 32));
+        ASSERT_TRUE (writeAudioFile (file ("clean.wav"), clean, rate, 32));
+
+        const auto result = run ({ "--preset", "Wide", file ("dirty.wav").getFullPathName(), "-o", file ("out.wav").getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+
+        const auto lines = juce::StringArray::fromLines (result.out);
+        ASSERT_GE (lines.size(), 3) << result.out;
+        const auto& inputLine = lines[1];
+
+        // Levels over the finite samples: a finite RMS, and the makeVoiceLike peak of 0.5 where
+        // the bad samples are all non-finite.
+        const auto levels = inputLine.upToFirstOccurrenceOf (";", false, false);
+        EXPECT_FALSE (levels.containsIgnoreCase ("inf") || levels.containsIgnoreCase ("nan")) << inputLine;
+
+        if (c.sameAsSilence)
+        {
+            EXPECT_TRUE (levels.contains ("peak -6.02 dBFS")) << inputLine;
+        }
+
+        if (c.inputLine != nullptr)
+            EXPECT_TRUE (inputLine.endsWith (juce::String ("; ") + c.inputLine)) << inputLine;
+        else
+            EXPECT_FALSE (inputLine.contains ("non-finite")) << inputLine;
+
+        const auto rendered = readAudioFile (file ("out.wav"));
+        ASSERT_EQ (rendered.buffer.getNumSamples(), dirty.getNumSamples());
+
+        for (int ch = 0; ch < rendered.buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < rendered.buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (rendered.buffer.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+
+        if (c.sameAsSilence)
+        {
+            const auto reference = run ({ "--preset", "Wide", file ("clean.wav").getFullPathName(), "-o", file ("clean-out.wav").getFullPathName() });
+            ASSERT_EQ (reference.exitCode, 0) << reference.err;
+            EXPECT_EQ (maxDifference (rendered.buffer, readAudioFile (file ("clean-out.wav")).buffer), 0.0);
+        }
+    }
 }

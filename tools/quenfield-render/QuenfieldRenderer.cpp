@@ -37,6 +37,13 @@ juce::String bitDepthName (juce::AudioFormat& format, int bits)
     return juce::String (bits) + "-bit";
 }
 
+// "input holds 1 non-finite sample (NaN or infinity), treated as silence"
+juce::String describeNonFinite (const juce::String& what, juce::int64 count)
+{
+    return what + " holds " + juce::String (count) + " non-finite sample" + (count == 1 ? "" : "s")
+           + " (NaN or infinity), treated as silence";
+}
+
 juce::AudioChannelSet channelSet (int numChannels)
 {
     return numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -392,12 +399,16 @@ juce::Result QuenfieldRenderer::render (const Job& job)
             if (! reader.read (&fileBlock, 0, fromFile, position, true, true))
                 return juce::Result::fail ("cannot read " + describe (job.input) + " at sample " + juce::String (position));
 
+            // A NaN or an infinity is no sound: the chain gets silence in its place, and the
+            // summary says how many there were.
             inputLevels.add (fileBlock, fromFile);
+            SignalLevels::silenceNonFinite (fileBlock, fromFile);
         }
 
         mapChannels (fileBlock, chainBlock, length);
         processor->processBlock (chainBlock, midi);
         outputLevels.add (chainBlock, length);
+        SignalLevels::silenceNonFinite (chainBlock, length);
 
         if (! writer->writeFromAudioSampleBuffer (chainBlock, 0, length))
             return juce::Result::fail ("cannot write " + describe (job.output) + " (is the disk full?)");
@@ -421,9 +432,17 @@ juce::Result QuenfieldRenderer::render (const Job& job)
         out << " + " << juce::String ((double) tailLength / sampleRate, 2) << " s tail";
 
     out << "\n  input   peak " << SignalLevels::toDecibelText (inputLevels.getPeak())
-        << ", RMS " << SignalLevels::toDecibelText (inputLevels.getRms())
-        << "\n  output  peak " << SignalLevels::toDecibelText (outputLevels.getPeak())
+        << ", RMS " << SignalLevels::toDecibelText (inputLevels.getRms());
+
+    if (const auto bad = inputLevels.getNonFiniteCount(); bad > 0)
+        out << "; " << describeNonFinite ("input", bad);
+
+    out << "\n  output  peak " << SignalLevels::toDecibelText (outputLevels.getPeak())
         << ", RMS " << SignalLevels::toDecibelText (outputLevels.getRms()) << std::endl;
+
+    if (const auto bad = outputLevels.getNonFiniteCount(); bad > 0)
+        err << "quenfield-render: warning: " << describe (job.output) << ": the chain's " << describeNonFinite ("output", bad)
+            << std::endl;
 
     if (outputLevels.getPeak() > 1.0f && ! (job.outputBits == 32 && format.getPossibleBitDepths().contains (32)))
         err << "quenfield-render: warning: " << describe (job.output) << " was clipped: the chain's output peaks above 0 dBFS"
