@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace rendertest;
@@ -482,6 +483,42 @@ TEST_F (RenderTool, NonFiniteInputIsCountedAndSilenced)
             EXPECT_EQ (maxDifference (rendered.buffer, readAudioFile (file ("clean-out.wav")).buffer), 0.0);
         }
     }
+}
+
+// Ctrl-C in a batch rendering several files at once, each with a second pass: every file being
+// written is removed, and the files not yet started are never begun.
+TEST_F (RenderTool, CancelledBatchLeavesNoPartialFile)
+{
+    RenderOptions options;
+    juce::StringArray arguments { "--jobs", "2", "--loudness", "-16" };
+    for (const auto* name : { "a.wav", "b.wav", "c.wav", "d.wav" })
+        arguments.add (makeInput (name, 2, 48000.0, 16, 10.0).getFullPathName());
+    const auto dir = file ("out");
+    arguments.addArray ({ "-o", dir.getFullPathName() });
+    ASSERT_TRUE (RenderOptions::parse (arguments, options).wasOk());
+
+    // Ctrl-C as soon as the first output is being written.
+    std::atomic<bool> cancelled { false }, finished { false };
+    std::thread user ([&]
+    {
+        while (! finished && dir.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).isEmpty())
+            std::this_thread::yield();
+
+        cancelled = true;
+    });
+
+    std::ostringstream out, err;
+    QuenfieldRenderer renderer (options, out, err, false);
+    renderer.setCancelFlag (&cancelled);
+    const int status = renderer.run();
+    finished = true;
+    user.join();
+
+    EXPECT_EQ (status, 1);
+    EXPECT_TRUE (cancelled);
+    EXPECT_NE (err.str().find ("files were not rendered"), std::string::npos) << err.str();
+    EXPECT_EQ (out.str(), "");
+    EXPECT_EQ (filesIn (dir), juce::StringArray());
 }
 
 namespace

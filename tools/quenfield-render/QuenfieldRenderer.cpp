@@ -66,6 +66,8 @@ juce::String describeNonFinite (const juce::String& what, juce::int64 count)
            + " (NaN or infinity), treated as silence";
 }
 
+std::mutex sharedRandomLock;
+
 juce::AudioChannelSet channelSet (int numChannels)
 {
     return numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -567,12 +569,7 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
     // whatever happens, no partial file is left behind. With a loudness target the chain's output
     // goes to a floating-point file first, which the second pass scales into the output.
     const bool twoPasses = options.loudnessTarget.has_value();
-    juce::TemporaryFile temporary (job.output, juce::TemporaryFile::useHiddenFile);
-    std::optional<juce::TemporaryFile> chainFile;
-
-    if (twoPasses)
-        chainFile.emplace (job.output.withFileExtension ("wav"), juce::TemporaryFile::useHiddenFile);
-
+    std::optional<juce::TemporaryFile> temporary, chainFile;
     juce::WavAudioFormat wav;
 
     const auto createWriter = [&] (const juce::File& file, juce::AudioFormat& format, int bits, int quality)
@@ -592,17 +589,28 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
         return writer;
     };
 
-    const int quality = isOggVorbis (*outputFormat) ? oggQualityIndex : 0;
-    auto writer = createWriter (temporary.getFile(), *outputFormat, job.outputBits, quality);
+    std::unique_ptr<juce::AudioFormatWriter> writer, chainWriter;
+
+    {
+        // The framework draws the temporary files' names and the Ogg stream's number from one
+        // random generator for the whole program, which is not made for several threads.
+        const std::lock_guard<std::mutex> lock (sharedRandomLock);
+        temporary.emplace (job.output, juce::TemporaryFile::useHiddenFile);
+        writer = createWriter (temporary->getFile(), *outputFormat, job.outputBits, isOggVorbis (*outputFormat) ? oggQualityIndex : 0);
+
+        if (twoPasses)
+        {
+            chainFile.emplace (job.output.withFileExtension ("wav"), juce::TemporaryFile::useHiddenFile);
+            chainWriter = createWriter (chainFile->getFile(), wav, 32, 0);
+        }
+    }
 
     if (writer == nullptr)
         return fail ("cannot write " + describe (job.output) + " as " + outputFormat->getFormatName() + " at "
                      + juce::String (sampleRate) + " Hz, " + channelName (chainChannels) + ", "
                      + bitDepthName (*outputFormat, job.outputBits));
 
-    std::unique_ptr<juce::AudioFormatWriter> chainWriter;
-
-    if (twoPasses && (chainWriter = createWriter (chainFile->getFile(), wav, 32, 0)) == nullptr)
+    if (twoPasses && chainWriter == nullptr)
         return fail ("cannot write beside " + describe (job.output) + " (is the disk full?)");
 
     const juce::int64 inputLength = job.inputLength;
@@ -718,10 +726,10 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
 
     // The encoder numbers each stream at random; a fixed number keeps the same audio the same bytes.
     if (isOggVorbis (*outputFormat)
-        && ! OggPages::setSerialNumber (temporary.getFile(), (juce::uint32) job.output.getFileName().hashCode()))
+        && ! OggPages::setSerialNumber (temporary->getFile(), (juce::uint32) job.output.getFileName().hashCode()))
         return fail ("cannot write " + describe (job.output) + " (is the disk full?)");
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! temporary->overwriteTargetFileWithTemporary())
         return fail ("cannot move the finished file into place as " + describe (job.output));
 
     std::ostringstream summary;
