@@ -55,9 +55,10 @@ protected:
     }
 
     // MP3 files come from Debian's encoder: the framework writes none.
-    bool encodeMp3 (const juce::File& wav, const juce::File& mp3) const
+    bool encodeMp3 (const juce::File& wav, const juce::File& mp3, juce::StringArray options = {}) const
     {
-        const auto result = runTool ("/usr/bin/lame", { "--quiet", wav.getFullPathName(), mp3.getFullPathName() }, home());
+        options.addArray ({ "--quiet", wav.getFullPathName(), mp3.getFullPathName() });
+        const auto result = runTool ("/usr/bin/lame", options, home());
         EXPECT_EQ (result.exitCode, 0) << result.err;
         return result.exitCode == 0 && mp3.existsAsFile();
     }
@@ -789,4 +790,63 @@ TEST_F (RenderTool, ReportHoldsEveryFile)
     EXPECT_EQ (s["loudness"]["outcome"].toString(), "tooQuiet");
     ASSERT_EQ (s["warnings"].size(), 1);
     EXPECT_TRUE (s["warnings"][0].toString().contains ("is left as it is"));
+}
+
+// MP3 damage: where the encoder's header gives the length, frames that do not decode make the
+// file refused; where it does not, the damage the decoder skips over without a word is rendered
+// as it decodes, with a warning.
+TEST_F (RenderTool, DamagedMp3IsRefusedOrRenderedWithAWarning)
+{
+    const auto source = makeInput ("source.wav", 2, 44100.0, 16, 2.0);
+    ASSERT_TRUE (encodeMp3 (source, file ("whole.mp3")));
+    ASSERT_TRUE (encodeMp3 (source, file ("untagged.mp3"), { "-t" }));   // no header with the length
+
+    const auto changed = [&] (const juce::String& from, const juce::String& to, const std::function<void (juce::MemoryBlock&)>& change)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file (from).loadFileAsData (bytes));
+        change (bytes);
+        ASSERT_TRUE (file (to).replaceWithData (bytes.getData(), bytes.getSize()));
+    };
+    const auto garble = [] (juce::MemoryBlock& b)
+    {
+        for (size_t i = b.getSize() / 2; i < b.getSize() / 2 + 400; ++i)
+            b[i] = (char) (b[i] * 7 + 13);
+    };
+    changed ("untagged.mp3", "untagged-cut.mp3", [] (juce::MemoryBlock& b) { b.setSize (b.getSize() / 2 + 11); });
+    changed ("untagged.mp3", "untagged-garbled.mp3", garble);
+    changed ("whole.mp3", "garbled.mp3", garble);
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        const char* message;   // nullptr: no warning
+    };
+
+    const std::vector<Case> cases {
+        { "whole.mp3", 0, nullptr },
+        { "untagged.mp3", 0, nullptr },
+        { "untagged-cut.mp3", 0, "untagged-cut.mp3 may be cut short: it ends inside an MP3 frame" },
+        { "untagged-garbled.mp3", 0, "of its bytes lie between its MP3 frames, which the decoder skips" },
+        { "garbled.mp3", 1, "garbled.mp3: the file is cut short or damaged; its header promises 2.04 s" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file ("out.wav").deleteFile();
+        const auto result = run ({ file (c.name).getFullPathName(), "-o", file ("out.wav").getFullPathName() });
+        EXPECT_EQ (result.exitCode, c.status) << result.err;
+        EXPECT_EQ (file ("out.wav").existsAsFile(), c.status == 0);
+
+        if (c.message != nullptr)
+        {
+            EXPECT_TRUE (result.err.contains (c.message)) << result.err;
+        }
+        else
+        {
+            EXPECT_FALSE (result.err.contains ("warning")) << result.err;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "AudioFileLength.h"
 
+#include "Mp3Frames.h"
 #include "OggPages.h"
 
 #if JUCE_USE_FLAC
@@ -105,7 +106,10 @@ AudioFileLength AudioFileLength::measure (const juce::File& file, juce::AudioFor
 
    #if JUCE_USE_FLAC
     if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+    {
         length.held = decodableFlacFrames (file, length.promised);
+        length.decoded = true;
+    }
    #endif
 
    #if JUCE_USE_MP3AUDIOFORMAT
@@ -118,6 +122,13 @@ AudioFileLength AudioFileLength::measure (const juce::File& file, juce::AudioFor
             length.promised /= 2;
 
         length.held = decodableMp3Frames (file, format, length.promised);
+        length.decoded = true;
+
+        if (const auto frames = Mp3Frames::walk (file); frames.readable && frames.strayBytes > 0)
+            length.doubt = "may be damaged: " + juce::String (frames.strayBytes)
+                           + " of its bytes lie between its MP3 frames, which the decoder skips";
+        else if (frames.readable && frames.lastFrameCut)
+            length.doubt = "may be cut short: it ends inside an MP3 frame";
     }
    #endif
 

@@ -10,6 +10,8 @@ struct AudioFileLength
     juce::int64 promised = 0;   // sample frames, as the header says (the length to render)
     juce::int64 held = 0;       // sample frames the file holds
     juce::String damage;        // what else is wrong with the file; empty when nothing is known
+    juce::String doubt;         // what may be wrong with it, where the decoder carries on regardless
+    bool decoded = false;       // `held` is what decodes: damage as well as a cut can make it short
 
     bool isCutShort() const noexcept  { return held < promised; }
 

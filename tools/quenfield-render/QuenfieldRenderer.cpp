@@ -220,12 +220,19 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
         const auto length = measureLength (input, *reader);
 
         if (length.isCutShort())
-            return juce::Result::fail ("cannot render " + describe (input) + ": the file is cut short; its header promises "
-                                       + describeLength (length.promised, reader->sampleRate) + " but it holds "
-                                       + describeLength (length.held, reader->sampleRate));
+            return juce::Result::fail ("cannot render " + describe (input) + (length.decoded ? ": the file is cut short or damaged; "
+                                                                                           : ": the file is cut short; ")
+                                       + "its header promises " + describeLength (length.promised, reader->sampleRate)
+                                       + (length.decoded ? " but only " : " but it holds ")
+                                       + describeLength (length.held, reader->sampleRate) + (length.decoded ? " decode" : ""));
 
         if (length.damage.isNotEmpty())
             return juce::Result::fail ("cannot render " + describe (input) + ": " + length.damage);
+
+        const int warningsBefore = warnings.size();
+
+        if (length.doubt.isNotEmpty())
+            warnings.add (describe (input) + " " + length.doubt);
 
         job.inputBits = (int) reader->bitsPerSample;
         job.inputLength = length.promised;
@@ -258,8 +265,6 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
             if (earlier.output == job.output)
                 return juce::Result::fail (describe (earlier.input) + " and " + describe (input)
                                            + " would both be written to " + describe (job.output));
-
-        const int warningsBefore = warnings.size();
 
         if (const auto chosen = chooseBitDepth (job, warnings); chosen.failed())
             return chosen;
@@ -378,7 +383,7 @@ AudioFileLength QuenfieldRenderer::measureLength (const juce::File& file, const 
         if (auto* format = formats.getKnownFormat (i); format->getFormatName() == reader.getFormatName())
             return AudioFileLength::measure (file, *format, reader.lengthInSamples);
 
-    return { reader.lengthInSamples, reader.lengthInSamples, {} };
+    return { reader.lengthInSamples, reader.lengthInSamples, {}, {}, false };
 }
 
 juce::String QuenfieldRenderer::describeLength (juce::int64 frames, double sampleRate)
