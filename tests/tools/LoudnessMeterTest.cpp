@@ -36,7 +36,10 @@ LoudnessMeter::Figures measureSine (int channels, double rate, double frequency,
 
             for (int i = 0; i < length; ++i, ++n)
             {
-                const auto s = (float) (amplitude * std::sin (twoPi * frequency * (double) n / rate + phase));
+                // A 10 ms fade-in: a sine that starts at full level rings at its start, as it
+                // would on its way out of any converter, and that would be measured too.
+                const double fade = juce::jmin (1.0, (double) n / (0.01 * rate));
+                const auto s = (float) (fade * amplitude * std::sin (twoPi * frequency * (double) n / rate + phase));
 
                 for (int ch = 0; ch < channels; ++ch)
                     block.setSample (ch, i, s);
@@ -106,15 +109,12 @@ TEST (LoudnessMeter, FindsThePeakBetweenTheSamples)
     {
         const char* name;
         double rate, frequency, phaseDegrees, dbfs;
-        double above = 0.2;   // how far above the true peak the reading may be
     };
 
     const std::vector<Case> cases {
         { "fs/4 at 45 degrees, -6 dBFS, 48 kHz", 48000.0, 12000.0, 45.0, -6.0 },
         { "fs/4 at 45 degrees, 0 dBFS, 44.1 kHz", 44100.0, 11025.0, 45.0, 0.0 },
-        // libebur128's interpolator reads this one (the EBU's case 17) 0.36 dB high: outside the
-        // EBU's +0.2 dB, on the side that stops a gain early rather than late.
-        { "fs/6 at 60 degrees, -6 dBFS, 48 kHz", 48000.0, 8000.0, 60.0, -6.0, 0.4 },
+        { "fs/6 at 60 degrees, -6 dBFS, 48 kHz", 48000.0, 8000.0, 60.0, -6.0 },
         { "fs/8 at 22.5 degrees, 0 dBFS, 48 kHz", 48000.0, 6000.0, 22.5, 0.0 },
     };
 
@@ -126,7 +126,16 @@ TEST (LoudnessMeter, FindsThePeakBetweenTheSamples)
         std::cout << "  " << c.name << ": true peak " << LoudnessMeter::truePeakText (figures.truePeak) << " ("
                   << juce::String (figures.truePeak, 3) << ")" << std::endl;
 
-        EXPECT_LE (figures.truePeak, c.dbfs + c.above);
+        EXPECT_LE (figures.truePeak, c.dbfs + 0.2);
         EXPECT_GE (figures.truePeak, c.dbfs - 0.4);
     }
+
+    // The file's very last sample counts too, in a block of one.
+    LoudnessMeter meter (1, 48000.0);
+    juce::AudioBuffer<float> block (1, 1000);
+    block.clear();
+    meter.add (block, 1000);
+    block.setSample (0, 0, -0.9f);
+    meter.add (block, 1);
+    EXPECT_NEAR (meter.getFigures().truePeak, juce::Decibels::gainToDecibels (0.9), 1.0e-4);
 }

@@ -11,10 +11,10 @@ struct LoudnessMeter::State
 };
 
 LoudnessMeter::LoudnessMeter (int channels, double sampleRate)
-    : state (std::make_unique<State>()), numChannels (channels)
+    : state (std::make_unique<State>()), numChannels (channels), truePeaks ((size_t) channels)
 {
     state->meter = ebur128_init ((unsigned int) channels, (unsigned long) std::lround (sampleRate),
-                          EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+                          EBUR128_MODE_I | EBUR128_MODE_LRA);
 
     if (state->meter == nullptr)
         throw std::bad_alloc();
@@ -37,6 +37,7 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int numSamples)
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* from = buffer.getReadPointer (ch);
+        truePeaks[(size_t) ch].add (from, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
             interleaved[(size_t) i * (size_t) numChannels + (size_t) ch] = from[i];
@@ -58,9 +59,8 @@ LoudnessMeter::Figures LoudnessMeter::getFigures() const
 
     double peak = 0.0;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        if (ebur128_true_peak (state->meter, (unsigned int) ch, &value) == EBUR128_SUCCESS)
-            peak = juce::jmax (peak, value);
+    for (const auto& meter : truePeaks)
+        peak = juce::jmax (peak, (double) meter.getPeak());
 
     if (peak > 0.0)
         figures.truePeak = 20.0 * std::log10 (peak);

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "TruePeakMeter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-// Loudness of a whole file to ITU-R BS.1770-4 / EBU R128, through libebur128: integrated
-// loudness (gated), loudness range and true peak (over every channel).
+// Loudness of a whole file to ITU-R BS.1770-4 / EBU R128: integrated loudness (gated) and
+// loudness range through libebur128, and true peak (over every channel) through TruePeakMeter,
+// which is more accurate than libebur128's own and costs a fraction of it.
 class LoudnessMeter
 {
 public:
@@ -41,4 +44,5 @@ private:
     std::unique_ptr<State> state;
     const int numChannels;
     std::vector<float> interleaved;
+    std::vector<TruePeakMeter> truePeaks;
 };
