@@ -3,6 +3,7 @@
 #include "AudioFileLength.h"
 #include "LoudnessGain.h"
 #include "LoudnessMeter.h"
+#include "MeasuringQueue.h"
 #include "OggPages.h"
 #include "ProgressBar.h"
 #include "SignalLevels.h"
@@ -418,6 +419,9 @@ int QuenfieldRenderer::renderAll (const std::vector<Job>& jobs)
         totalSeconds += (double) frames / job.sampleRate;
     }
 
+    // With fewer files than half the cores, cores would stand idle: each file is measured on one.
+    measureAside = numJobs * 2 <= juce::SystemStats::getNumCpus();
+
     std::optional<ProgressBar> progress;
 
     if (outputIsTerminal && totalSeconds > progressBarMinimumSeconds)
@@ -628,6 +632,7 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
     LoudnessMeter inputMeter (fileChannels, sampleRate), outputMeter (chainChannels, sampleRate);
     SignalLevels chainLevels;   // the output's levels unless a second pass scales it
     std::optional<LoudnessMeter> finalMeter;
+    MeasuringQueue measuring (measureAside);   // after the meters: it stops before they go
 
     for (juce::int64 position = 0; position < total; position += blockSize)
     {
@@ -652,7 +657,7 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
             // summary says how many there were.
             outcome.inputLevels.add (fileBlock, fromFile);
             SignalLevels::silenceNonFinite (fileBlock, fromFile);
-            inputMeter.add (fileBlock, fromFile);
+            measuring.add (inputMeter, fileBlock, fromFile);
         }
 
         mapChannels (fileBlock, chainBlock, length);
@@ -661,7 +666,7 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
         // Counted, and silenced too: whatever the chain does, the output holds no such value.
         chainLevels.add (chainBlock, length);
         SignalLevels::silenceNonFinite (chainBlock, length);
-        outputMeter.add (chainBlock, length);
+        measuring.add (outputMeter, chainBlock, length);
 
         if (twoPasses)
         {
@@ -677,6 +682,7 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
         framesDone += length;
     }
 
+    measuring.finish();
     outcome.inputLoudness = inputMeter.getFigures();
     outcome.outputLoudness = outputMeter.getFigures();
     outcome.outputLevels = chainLevels;
@@ -716,7 +722,7 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
 
             chainBlock.applyGain (linearGain);
             outcome.outputLevels.add (chainBlock, length);
-            finalMeter->add (chainBlock, length);
+            measuring.add (*finalMeter, chainBlock, length);
 
             if (! writer->writeFromAudioSampleBuffer (chainBlock, 0, length))
                 return fail ("cannot write " + describe (job.output) + " (is the disk full?)");
@@ -724,6 +730,7 @@ QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldA
             framesDone += length;
         }
 
+        measuring.finish();
         outcome.outputLoudness = finalMeter->getFigures();
     }
 

@@ -69,6 +69,7 @@ private:
     const bool outputIsTerminal;
     const std::atomic<bool>* cancelFlag = nullptr;
     double tailSeconds = 0.0;
+    bool measureAside = false;   // the loudness is measured on a thread beside each file's
 
     juce::AudioFormatManager formats;
 };
