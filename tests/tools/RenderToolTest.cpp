@@ -522,6 +522,50 @@ TEST_F (RenderTool, CancelledBatchLeavesNoPartialFile)
     EXPECT_EQ (filesIn (dir), juce::StringArray());
 }
 
+// A file that fails while the batch renders (here: taken away after the batch was checked) is
+// reported on its own, in the report too; the files after it are still rendered, and the status
+// says that something failed.
+TEST_F (RenderTool, FileFailingInABatchLeavesTheOthersRendered)
+{
+    RenderOptions options;
+    const auto dir = file ("out");
+    const auto report = file ("report.json");
+    juce::StringArray arguments { "--jobs", "1", "--report", report.getFullPathName() };
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        arguments.add (makeInput (name, 2, 48000.0, 16, 10.0).getFullPathName());
+    arguments.addArray ({ "-o", dir.getFullPathName() });
+    ASSERT_TRUE (RenderOptions::parse (arguments, options).wasOk());
+
+    // b.wav goes as soon as a.wav is being written: one at a time, b.wav has not been opened yet.
+    std::atomic<bool> finished { false };
+    std::thread user ([&]
+    {
+        while (! finished && dir.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).isEmpty())
+            std::this_thread::yield();
+
+        file ("b.wav").deleteFile();
+    });
+
+    std::ostringstream out, err;
+    QuenfieldRenderer renderer (options, out, err, false);
+    const int status = renderer.run();
+    finished = true;
+    user.join();
+
+    EXPECT_EQ (status, 1);
+    EXPECT_NE (err.str().find ("cannot read " + file ("b.wav").getFullPathName().toStdString() + " any more"), std::string::npos)
+        << err.str();
+    EXPECT_EQ (filesIn (dir), (juce::StringArray { "out/a.wav", "out/c.wav" }));
+    EXPECT_EQ (juce::StringArray::fromLines (juce::String (out.str()).trimEnd()).size(), 6) << out.str();
+
+    const auto json = juce::JSON::parse (report.loadFileAsString());
+    ASSERT_EQ (json["files"].size(), 3);
+    EXPECT_TRUE (json["files"][0]["error"].isVoid());
+    EXPECT_TRUE (json["files"][1]["error"].toString().contains ("any more"));
+    EXPECT_FALSE (json["files"][1].hasProperty ("outputLevels"));
+    EXPECT_TRUE (json["files"][2]["error"].isVoid());
+}
+
 namespace
 {
 juce::StringArray lines (const juce::String& text)
