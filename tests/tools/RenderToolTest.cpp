@@ -530,9 +530,11 @@ TEST_F (RenderTool, FileFailingInABatchLeavesTheOthersRendered)
     RenderOptions options;
     const auto dir = file ("out");
     const auto report = file ("report.json");
-    juce::StringArray arguments { "--jobs", "1", "--report", report.getFullPathName() };
-    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
-        arguments.add (makeInput (name, 2, 48000.0, 16, 10.0).getFullPathName());
+    // a.wav long enough, with a second pass, that b.wav is surely gone before a.wav is done.
+    juce::StringArray arguments { "--jobs", "1", "--loudness", "-20", "--report", report.getFullPathName() };
+    arguments.add (makeInput ("a.wav", 2, 48000.0, 16, 20.0).getFullPathName());
+    for (const auto* name : { "b.wav", "c.wav" })
+        arguments.add (makeInput (name, 2, 48000.0, 16, 1.0).getFullPathName());
     arguments.addArray ({ "-o", dir.getFullPathName() });
     ASSERT_TRUE (RenderOptions::parse (arguments, options).wasOk());
 
@@ -556,7 +558,7 @@ TEST_F (RenderTool, FileFailingInABatchLeavesTheOthersRendered)
     EXPECT_NE (err.str().find ("cannot read " + file ("b.wav").getFullPathName().toStdString() + " any more"), std::string::npos)
         << err.str();
     EXPECT_EQ (filesIn (dir), (juce::StringArray { "out/a.wav", "out/c.wav" }));
-    EXPECT_EQ (juce::StringArray::fromLines (juce::String (out.str()).trimEnd()).size(), 6) << out.str();
+    EXPECT_EQ (juce::StringArray::fromLines (juce::String (out.str()).trimEnd()).size(), 8) << out.str();
 
     const auto json = juce::JSON::parse (report.loadFileAsString());
     ASSERT_EQ (json["files"].size(), 3);
