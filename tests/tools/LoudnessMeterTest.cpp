@@ -80,8 +80,8 @@ TEST (LoudnessMeter, MeetsTheEbuLoudnessCases)
     {
         SCOPED_TRACE (c.name);
         const auto figures = measureSine (2, 48000.0, 1000.0, 0.0, c.segments);
-        std::cout << "  " << c.name << ": " << LoudnessMeter::integratedText (figures) << ", range "
-                  << LoudnessMeter::rangeText (figures) << std::endl;
+        std::cout << "  " << c.name << ": " << juce::String (figures.integrated, 3) << " LUFS, range "
+                  << juce::String (figures.range, 3) << " LU" << std::endl;
 
         if (c.integrated > -100.0)
         {
