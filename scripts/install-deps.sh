@@ -12,8 +12,9 @@ packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
     # tests and benchmark; clang with libFuzzer and the sanitizer runtimes for the fuzz targets
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm
-    # FLAC files for the renderer (Debian's JUCE calls the system codec)
-    libflac-dev
+    # FLAC and Ogg Vorbis files for the renderer (Debian's JUCE calls the system codecs), its
+    # loudness measurement, and the MP3 encoder its tests make MP3 files with
+    libflac-dev libvorbis-dev libogg-dev libebur128-dev lame
     # the standalone program's audio: ALSA and JACK headers (JACK is loaded at run time); the
     # JACK server its test runs against, lilv's tools that read the LV2 bundle, and the LV2
     # validator with the specifications it checks against (lv2-dev) and the checker it runs (sordi)

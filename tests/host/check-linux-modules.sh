@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks what the Linux plug-in modules offer and need: exactly their format's entry points, and
-# no library of the standalone program's audio devices (ALSA, JACK) or of its file codecs (FLAC),
-# which share their code library.
+# no library of the standalone program's audio devices (ALSA, JACK) or of the renderer's file
+# codecs (FLAC, Ogg Vorbis), which share their code library.
 #
 #   check-linux-modules.sh <JUCE version> <vst3 module .so> <lv2 module .so>
 set -euo pipefail

@@ -1,5 +1,8 @@
 #include "AudioFileLength.h"
 
+#include "Mp3Frames.h"
+#include "OggPages.h"
+
 #if JUCE_USE_FLAC
  #include <FLAC/stream_decoder.h>
 #endif
@@ -49,12 +52,46 @@ juce::int64 decodableFlacFrames (const juce::File& file, juce::int64 promised)
     return held;
 }
 #endif
+
+#if JUCE_USE_MP3AUDIOFORMAT
+// The framework's MP3 reader takes its length from the encoder's header where there is one, and
+// stops with an error where the frames stop decoding; frame by frame, so that the count is exact.
+juce::int64 decodableMp3Frames (const juce::File& file, juce::AudioFormat& format, juce::int64 promised)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        return 0;
+
+    constexpr int framesPerBlock = 1152;
+    juce::AudioBuffer<float> block ((int) reader->numChannels, framesPerBlock);
+    juce::int64 held = 0;
+
+    while (held < promised)
+    {
+        const int length = (int) juce::jmin ((juce::int64) framesPerBlock, promised - held);
+
+        if (! reader->read (&block, 0, length, held, true, true))
+            break;
+
+        held += length;
+    }
+
+    return held;
+}
+#endif
 } // namespace
 
 AudioFileLength AudioFileLength::measure (const juce::File& file, juce::AudioFormat& format, juce::int64 promised)
 {
     AudioFileLength length;
     length.promised = length.held = juce::jmax ((juce::int64) 0, promised);
+
+   #if JUCE_USE_OGGVORBIS
+    // Also when no audio page is left: the reader then says the file is empty.
+    if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
+        length.damage = OggPages::findDamage (file);
+   #endif
 
     if (length.promised == 0)
         return length;
@@ -69,8 +106,32 @@ AudioFileLength AudioFileLength::measure (const juce::File& file, juce::AudioFor
 
    #if JUCE_USE_FLAC
     if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+    {
         length.held = decodableFlacFrames (file, length.promised);
+        length.decoded = true;
+    }
    #endif
+
+   #if JUCE_USE_MP3AUDIOFORMAT
+    if (dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr)
+    {
+        // The framework counts 1152 samples to every frame, which is what MPEG-1 Layer III frames
+        // hold (32 to 48 kHz); the MPEG-2 and 2.5 ones of the lower rates hold 576.
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format.createReaderFor (file.createInputStream().release(), true) };
+            reader != nullptr && reader->sampleRate < 32000.0)
+            length.promised /= 2;
+
+        length.held = decodableMp3Frames (file, format, length.promised);
+        length.decoded = true;
+
+        if (const auto frames = Mp3Frames::walk (file); frames.readable && frames.strayBytes > 0)
+            length.doubt = "may be damaged: " + juce::String (frames.strayBytes)
+                           + " of its bytes lie between its MP3 frames, which the decoder skips";
+        else if (frames.readable && frames.lastFrameCut)
+            length.doubt = "may be cut short: it ends inside an MP3 frame";
+    }
+   #endif
+
 
     return length;
 }

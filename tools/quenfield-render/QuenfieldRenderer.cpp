@@ -1,12 +1,21 @@
 #include "QuenfieldRenderer.h"
 
 #include "AudioFileLength.h"
+#include "LoudnessGain.h"
+#include "LoudnessMeter.h"
+#include "MeasuringQueue.h"
+#include "OggPages.h"
 #include "ProgressBar.h"
 #include "SignalLevels.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 namespace
 {
@@ -28,14 +37,37 @@ juce::String channelName (int numChannels)
     return numChannels == 1 ? "mono" : "stereo";
 }
 
+// The one lossy format written: floating point inside, no bit depth, a quality instead.
+bool isOggVorbis (juce::AudioFormat& format)
+{
+   #if JUCE_USE_OGGVORBIS
+    return dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr;
+   #else
+    juce::ignoreUnused (format);
+    return false;
+   #endif
+}
+
 juce::String bitDepthName (juce::AudioFormat& format, int bits)
 {
+    if (isOggVorbis (format))
+        return "Ogg Vorbis ~" + format.getQualityOptions()[QuenfieldRenderer::oggQualityIndex];
+
     // The framework writes 32-bit WAV as floating point (and has no 32-bit integer writer).
     if (bits == 32 && format.getPossibleBitDepths().contains (32))
         return "32-bit float";
 
     return juce::String (bits) + "-bit";
 }
+
+// "input holds 1 non-finite sample (NaN or infinity), treated as silence"
+juce::String describeNonFinite (const juce::String& what, juce::int64 count)
+{
+    return what + " holds " + juce::String (count) + " non-finite sample" + (count == 1 ? "" : "s")
+           + " (NaN or infinity), treated as silence";
+}
+
+std::mutex sharedRandomLock;
 
 juce::AudioChannelSet channelSet (int numChannels)
 {
@@ -74,6 +106,22 @@ struct QuenfieldRenderer::Job
     int inputBits = 0;
     int outputBits = 0;
     int numChannels = 0;   // what the chain runs with and the output holds
+    juce::int64 inputLength = 0;
+    double sampleRate = 0.0;
+    juce::StringArray warnings;   // found while planning
+};
+
+struct QuenfieldRenderer::Outcome
+{
+    juce::Result result = juce::Result::fail ("not rendered");
+    juce::String summary;          // the lines for `out`
+    juce::StringArray warnings;    // while rendering
+
+    juce::int64 tailLength = 0;
+    juce::int64 chainNonFinite = 0;   // silenced in the chain's output
+    SignalLevels inputLevels, outputLevels;
+    LoudnessMeter::Figures inputLoudness, outputLoudness;
+    std::optional<LoudnessGain> gain;
 };
 
 QuenfieldRenderer::QuenfieldRenderer (const RenderOptions& o, std::ostream& outStream, std::ostream& errStream,
@@ -125,13 +173,10 @@ int QuenfieldRenderer::run()
         if (const auto saved = saveState (*processor); saved.failed())
             return fail (saved);
 
+    tailSeconds = processor->getTailLengthSeconds();
     processor.reset();
 
-    for (auto& job : jobs)
-        if (const auto rendered = render (job); rendered.failed())
-            return fail (rendered);
-
-    return 0;
+    return renderAll (jobs);
 }
 
 std::unique_ptr<QuenfieldAudioProcessor> QuenfieldRenderer::createProcessor (juce::StringArray* warnings,
@@ -173,19 +218,41 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
         // A file cut short is refused rather than rendered as far as it goes: an output that
         // looks whole but ends early (or, as the framework reads it, ends in silence) is easily
         // taken for the real thing, most of all in a batch; the user decides what to do with it.
-        if (const auto length = measureLength (input, *reader); length.isCutShort())
-            return juce::Result::fail ("cannot render " + describe (input) + ": the file is cut short; its header promises "
-                                       + describeLength (length.promised, reader->sampleRate) + " but it holds "
-                                       + describeLength (length.held, reader->sampleRate));
+        const auto length = measureLength (input, *reader);
+
+        if (length.isCutShort())
+            return juce::Result::fail ("cannot render " + describe (input) + (length.decoded ? ": the file is cut short or damaged; "
+                                                                                           : ": the file is cut short; ")
+                                       + "its header promises " + describeLength (length.promised, reader->sampleRate)
+                                       + (length.decoded ? " but only " : " but it holds ")
+                                       + describeLength (length.held, reader->sampleRate) + (length.decoded ? " decode" : ""));
+
+        if (length.damage.isNotEmpty())
+            return juce::Result::fail ("cannot render " + describe (input) + ": " + length.damage);
+
+        const int warningsBefore = warnings.size();
+
+        if (length.doubt.isNotEmpty())
+            warnings.add (describe (input) + " " + length.doubt);
 
         job.inputBits = (int) reader->bitsPerSample;
+        job.inputLength = length.promised;
+        job.sampleRate = reader->sampleRate;
         job.numChannels = options.numChannels != 0 ? options.numChannels : (int) reader->numChannels;
         job.output = toFolder ? options.output.getChildFile (input.getFileName()) : options.output;
         job.outputFormat = formats.findFormatForFileExtension (job.output.getFileExtension());
 
-        if (job.outputFormat == nullptr)
+        // The framework writes no MP3: in a folder, an MP3 recording comes out as WAV.
+        if (toFolder && job.outputFormat != nullptr && job.outputFormat->getPossibleBitDepths().isEmpty())
+        {
+            job.output = job.output.withFileExtension ("wav");
+            job.outputFormat = formats.findFormatForFileExtension ("wav");
+        }
+
+        // The framework reads MP3 but has no writer for it.
+        if (job.outputFormat == nullptr || job.outputFormat->getPossibleBitDepths().isEmpty())
             return juce::Result::fail ("cannot write " + describe (job.output) + ": the output must end in "
-                                       + formats.getWildcardForAllFormats().replace ("*", "").replace (";", ", "));
+                                       + writableExtensions());
 
         if (job.output.isDirectory())
             return juce::Result::fail ("cannot write " + describe (job.output) + ": it is a folder");
@@ -202,6 +269,9 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
 
         if (const auto chosen = chooseBitDepth (job, warnings); chosen.failed())
             return chosen;
+
+        for (int i = warningsBefore; i < warnings.size(); ++i)
+            job.warnings.add (warnings[i]);
 
         jobs.push_back (std::move (job));
     }
@@ -234,6 +304,16 @@ juce::Result QuenfieldRenderer::chooseBitDepth (Job& job, juce::StringArray& war
     auto& format = *job.outputFormat;
     const auto possible = format.getPossibleBitDepths();
     const int inputBits = job.inputBits;
+
+    // A lossy encoder's output has no bit depth to choose.
+    if (isOggVorbis (format))
+    {
+        if (options.bitsPerSample != 0)
+            return juce::Result::fail (format.getFormatName() + " output has no bit depth to choose: --bits is for WAV, AIFF and FLAC");
+
+        job.outputBits = possible.getLast();
+        return juce::Result::ok();
+    }
 
     if (options.bitsPerSample != 0)
     {
@@ -304,7 +384,7 @@ AudioFileLength QuenfieldRenderer::measureLength (const juce::File& file, const 
         if (auto* format = formats.getKnownFormat (i); format->getFormatName() == reader.getFormatName())
             return AudioFileLength::measure (file, *format, reader.lengthInSamples);
 
-    return { reader.lengthInSamples, reader.lengthInSamples };
+    return { reader.lengthInSamples, reader.lengthInSamples, {}, {}, false };
 }
 
 juce::String QuenfieldRenderer::describeLength (juce::int64 frames, double sampleRate)
@@ -312,12 +392,171 @@ juce::String QuenfieldRenderer::describeLength (juce::int64 frames, double sampl
     return juce::String ((double) frames / sampleRate, 2) + " s (" + juce::String (frames) + " samples)";
 }
 
-juce::Result QuenfieldRenderer::render (const Job& job)
+int QuenfieldRenderer::renderAll (const std::vector<Job>& jobs)
 {
-    const auto opened = openReader (job.input);
+    const int numJobs = (int) jobs.size();
+    const int atOnce = juce::jlimit (1, juce::jmax (1, numJobs),
+                                     options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus());
 
-    if (opened == nullptr || (int) opened->numChannels > 2)
-        return juce::Result::fail ("cannot read " + describe (job.input) + " any more");
+    std::vector<Outcome> outcomes ((size_t) numJobs);
+    std::vector<std::unique_ptr<QuenfieldAudioProcessor>> processors ((size_t) numJobs);
+    std::vector<std::thread> threads ((size_t) numJobs);
+
+    std::mutex mutex;
+    std::condition_variable finishedSignal;
+    std::vector<int> finished;
+    std::atomic<juce::int64> framesDone { 0 };
+
+    // One bar for the whole batch, counted in sample frames (twice over for a second pass).
+    const int passes = options.loudnessTarget.has_value() ? 2 : 1;
+    juce::int64 totalFrames = 0;
+    double totalSeconds = 0.0;
+
+    for (const auto& job : jobs)
+    {
+        const auto frames = job.inputLength + (options.renderTail ? (juce::int64) std::ceil (tailSeconds * job.sampleRate) : 0);
+        totalFrames += frames * passes;
+        totalSeconds += (double) frames / job.sampleRate;
+    }
+
+    // With fewer files than half the cores, cores would stand idle: each file is measured on one.
+    measureAside = numJobs * 2 <= juce::SystemStats::getNumCpus();
+
+    std::optional<ProgressBar> progress;
+
+    if (outputIsTerminal && totalSeconds > progressBarMinimumSeconds)
+        progress.emplace (out, numJobs == 1 ? jobs.front().input.getFileName() : juce::String (numJobs) + " files", totalFrames);
+
+    int failures = 0;
+    int next = 0, running = 0;
+
+    // Reported in the order of the inputs, each as soon as it and those before it are done: the
+    // same text as a one-at-a-time run prints.
+    std::vector<bool> completed ((size_t) numJobs, false);
+    int nextToReport = 0;
+
+    const auto report = [&] (int index)
+    {
+        const auto& outcome = outcomes[(size_t) index];
+
+        if (outcome.result.wasOk())
+            out << outcome.summary << std::flush;
+        else
+            ++failures;
+
+        for (const auto& warning : outcome.warnings)
+            err << "quenfield-render: warning: " << warning << std::endl;
+
+        if (outcome.result.failed())
+            err << "quenfield-render: error: " << outcome.result.getErrorMessage() << std::endl;
+    };
+
+    const auto complete = [&] (int index)
+    {
+        completed[(size_t) index] = true;
+
+        if (progress)
+            progress->clear();
+
+        for (; nextToReport < numJobs && completed[(size_t) nextToReport]; ++nextToReport)
+            report (nextToReport);
+    };
+
+    while (next < numJobs || running > 0)
+    {
+        // Processors are made and destroyed here, on the message thread, as a host does; their
+        // threads only prepare and run them.
+        while (running < atOnce && next < numJobs && ! isCancelled())
+        {
+            const int index = next++;
+            auto result = juce::Result::ok();
+            processors[(size_t) index] = createProcessor (nullptr, result);
+
+            if (result.failed())
+            {
+                outcomes[(size_t) index].result = result;
+                complete (index);
+                continue;
+            }
+
+            ++running;
+            threads[(size_t) index] = std::thread ([&, index]
+            {
+                auto outcome = render (jobs[(size_t) index], *processors[(size_t) index], framesDone);
+                const std::lock_guard<std::mutex> lock (mutex);
+                outcomes[(size_t) index] = std::move (outcome);
+                finished.push_back (index);
+                finishedSignal.notify_one();
+            });
+        }
+
+        if (running == 0)
+            break;   // cancelled before the rest started
+
+        std::vector<int> done;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            finishedSignal.wait_for (lock, std::chrono::milliseconds (100), [&] { return ! finished.empty(); });
+            done.swap (finished);
+        }
+
+        for (const int index : done)
+        {
+            threads[(size_t) index].join();
+            processors[(size_t) index].reset();
+            --running;
+            complete (index);
+        }
+
+        if (progress)
+            progress->update (framesDone.load());
+    }
+
+    progress.reset();
+
+    if (next < numJobs)
+    {
+        const int notStarted = numJobs - next;
+        err << "quenfield-render: error: cancelled; " << notStarted << (notStarted == 1 ? " file was" : " files were")
+            << " not rendered" << std::endl;
+        failures += notStarted;
+
+        for (int i = next; i < numJobs; ++i)
+            outcomes[(size_t) i].result = juce::Result::fail ("cancelled; " + describe (jobs[(size_t) i].output) + " was not written");
+    }
+
+    if (options.reportFile != juce::File())
+    {
+        if (const auto written = writeReport (jobs, outcomes); written.failed())
+        {
+            err << "quenfield-render: error: " << written.getErrorMessage() << std::endl;
+            return 1;
+        }
+    }
+
+    return failures > 0 ? 1 : 0;
+}
+
+QuenfieldRenderer::Outcome QuenfieldRenderer::render (const Job& job, QuenfieldAudioProcessor& processor,
+                                                      std::atomic<juce::int64>& framesDone) const
+{
+    Outcome outcome;
+    const auto fail = [&outcome] (const juce::String& message)
+    {
+        outcome.result = juce::Result::fail (message);
+        return std::move (outcome);
+    };
+
+    // A manager of its own: the files' formats are not shared between threads.
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> opened (manager.createReaderFor (job.input));
+
+    if (opened == nullptr || (int) opened->numChannels > 2 || opened->sampleRate <= 0.0)
+        return fail ("cannot read " + describe (job.input) + " any more");
+
+    auto* outputFormat = manager.findFormatForFileExtension (job.output.getFileExtension());
+    jassert (outputFormat != nullptr && outputFormat->getFormatName() == job.outputFormat->getFormatName());
 
     auto& reader = *opened;
     const double sampleRate = reader.sampleRate;
@@ -325,59 +564,80 @@ juce::Result QuenfieldRenderer::render (const Job& job)
     const int fileChannels = (int) reader.numChannels;
     const int chainChannels = job.numChannels;
 
-    auto result = juce::Result::ok();
-    auto processor = createProcessor (nullptr, result);
-
-    if (result.failed())
-        return result;
-
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channelSet (chainChannels));
     layout.outputBuses.add (channelSet (chainChannels));
 
-    if (! processor->setBusesLayout (layout))
-        return juce::Result::fail ("the processor refused " + channelName (chainChannels) + " audio");
+    if (! processor.setBusesLayout (layout))
+        return fail ("the processor refused " + channelName (chainChannels) + " audio");
 
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
 
     // Written under another name beside the target, which it replaces only once it is complete:
-    // whatever happens, no partial file is left behind.
-    juce::TemporaryFile temporary (job.output, juce::TemporaryFile::useHiddenFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    // whatever happens, no partial file is left behind. With a loudness target the chain's output
+    // goes to a floating-point file first, which the second pass scales into the output.
+    const bool twoPasses = options.loudnessTarget.has_value();
+    std::optional<juce::TemporaryFile> temporary, chainFile;
+    juce::WavAudioFormat wav;
 
-    if (stream->failedToOpen())
-        return juce::Result::fail ("cannot write " + describe (job.output) + ": " + stream->getStatus().getErrorMessage());
+    const auto createWriter = [&] (const juce::File& file, juce::AudioFormat& format, int bits, int quality)
+        -> std::unique_ptr<juce::AudioFormatWriter>
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        job.outputFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) chainChannels, job.outputBits, {}, 0));
+        if (stream->failedToOpen())
+            return {};
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), sampleRate, (unsigned int) chainChannels, bits, {}, quality));
+
+        if (writer != nullptr)
+            stream.release();   // the writer owns it now
+
+        return writer;
+    };
+
+    std::unique_ptr<juce::AudioFormatWriter> writer, chainWriter;
+
+    {
+        // The framework draws the temporary files' names and the Ogg stream's number from one
+        // random generator for the whole program, which is not made for several threads.
+        const std::lock_guard<std::mutex> lock (sharedRandomLock);
+        temporary.emplace (job.output, juce::TemporaryFile::useHiddenFile);
+        writer = createWriter (temporary->getFile(), *outputFormat, job.outputBits, isOggVorbis (*outputFormat) ? oggQualityIndex : 0);
+
+        if (twoPasses)
+        {
+            chainFile.emplace (job.output.withFileExtension ("wav"), juce::TemporaryFile::useHiddenFile);
+            chainWriter = createWriter (chainFile->getFile(), wav, 32, 0);
+        }
+    }
 
     if (writer == nullptr)
-        return juce::Result::fail ("cannot write " + describe (job.output) + " as " + job.outputFormat->getFormatName()
-                                   + " at " + juce::String (sampleRate) + " Hz, " + channelName (chainChannels) + ", "
-                                   + bitDepthName (*job.outputFormat, job.outputBits));
+        return fail ("cannot write " + describe (job.output) + " as " + outputFormat->getFormatName() + " at "
+                     + juce::String (sampleRate) + " Hz, " + channelName (chainChannels) + ", "
+                     + bitDepthName (*outputFormat, job.outputBits));
 
-    stream.release();   // the writer owns it now
+    if (twoPasses && chainWriter == nullptr)
+        return fail ("cannot write beside " + describe (job.output) + " (is the disk full?)");
 
-    const juce::int64 inputLength = reader.lengthInSamples;
-    const juce::int64 tailLength = options.renderTail
-                                       ? (juce::int64) std::ceil (processor->getTailLengthSeconds() * sampleRate)
-                                       : 0;
+    const juce::int64 inputLength = job.inputLength;
+    const juce::int64 tailLength = options.renderTail ? (juce::int64) std::ceil (processor.getTailLengthSeconds() * sampleRate) : 0;
     const juce::int64 total = inputLength + tailLength;
-
-    std::optional<ProgressBar> progress;
-
-    if (outputIsTerminal && (double) total > progressBarMinimumSeconds * sampleRate)
-        progress.emplace (out, job.input.getFileName(), total);
+    outcome.tailLength = tailLength;
 
     juce::AudioBuffer<float> fileBlock (fileChannels, blockSize), chainBlock (chainChannels, blockSize);
     juce::MidiBuffer midi;
-    SignalLevels inputLevels, outputLevels;
+    LoudnessMeter inputMeter (fileChannels, sampleRate), outputMeter (chainChannels, sampleRate);
+    SignalLevels chainLevels;   // the output's levels unless a second pass scales it
+    std::optional<LoudnessMeter> finalMeter;
+    MeasuringQueue measuring (measureAside);   // after the meters: it stops before they go
 
     for (juce::int64 position = 0; position < total; position += blockSize)
     {
         if (isCancelled())
-            return juce::Result::fail ("cancelled; " + describe (job.output) + " was not written");
+            return fail ("cancelled; " + describe (job.output) + " was not written");
 
         const int length = (int) juce::jmin ((juce::int64) blockSize, total - position);
         const int fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, inputLength - position);
@@ -390,44 +650,227 @@ juce::Result QuenfieldRenderer::render (const Job& job)
         if (fromFile > 0)
         {
             if (! reader.read (&fileBlock, 0, fromFile, position, true, true))
-                return juce::Result::fail ("cannot read " + describe (job.input) + " at sample " + juce::String (position));
+                return fail ("cannot read " + describe (job.input) + " at sample " + juce::String (position)
+                             + ": the file is cut short or damaged");
 
-            inputLevels.add (fileBlock, fromFile);
+            // A NaN or an infinity is no sound: the chain gets silence in its place, and the
+            // summary says how many there were.
+            outcome.inputLevels.add (fileBlock, fromFile);
+            SignalLevels::silenceNonFinite (fileBlock, fromFile);
+            measuring.add (inputMeter, fileBlock, fromFile);
         }
 
         mapChannels (fileBlock, chainBlock, length);
-        processor->processBlock (chainBlock, midi);
-        outputLevels.add (chainBlock, length);
+        processor.processBlock (chainBlock, midi);
 
-        if (! writer->writeFromAudioSampleBuffer (chainBlock, 0, length))
-            return juce::Result::fail ("cannot write " + describe (job.output) + " (is the disk full?)");
+        // Counted, and silenced too: whatever the chain does, the output holds no such value.
+        chainLevels.add (chainBlock, length);
+        SignalLevels::silenceNonFinite (chainBlock, length);
+        measuring.add (outputMeter, chainBlock, length);
 
-        if (progress)
-            progress->update (position + length);
+        if (twoPasses)
+        {
+            if (! chainWriter->writeFromAudioSampleBuffer (chainBlock, 0, length))
+                return fail ("cannot write beside " + describe (job.output) + " (is the disk full?)");
+        }
+        else
+        {
+            if (! writer->writeFromAudioSampleBuffer (chainBlock, 0, length))
+                return fail ("cannot write " + describe (job.output) + " (is the disk full?)");
+        }
+
+        framesDone += length;
+    }
+
+    measuring.finish();
+    outcome.inputLoudness = inputMeter.getFigures();
+    outcome.outputLoudness = outputMeter.getFigures();
+    outcome.outputLevels = chainLevels;
+    outcome.chainNonFinite = chainLevels.getNonFiniteCount();
+
+    if (twoPasses)
+    {
+        // The second pass: one gain over the rendered audio, measured again as it is written.
+        chainWriter.reset();
+        const double target = *options.loudnessTarget;
+        const auto gain = LoudnessGain::choose (outcome.outputLoudness, target, options.truePeakCeiling);
+        outcome.gain = gain;
+
+        if (gain.outcome == LoudnessGain::Outcome::tooQuiet)
+            outcome.warnings.add (describe (job.output) + " is left as it is: it is silent or nearly so (nothing passes the "
+                                  "loudness gate), so it cannot be brought to " + juce::String (target, 1) + " LUFS");
+
+        std::unique_ptr<juce::AudioFormatReader> rendered (wav.createReaderFor (chainFile->getFile().createInputStream().release(), true));
+
+        if (rendered == nullptr)
+            return fail ("cannot read back the rendered audio beside " + describe (job.output));
+
+        const auto linearGain = (float) juce::Decibels::decibelsToGain (gain.gainDecibels, -1000.0);
+        finalMeter.emplace (chainChannels, sampleRate);
+        outcome.outputLevels = {};
+
+        for (juce::int64 position = 0; position < total; position += blockSize)
+        {
+            if (isCancelled())
+                return fail ("cancelled; " + describe (job.output) + " was not written");
+
+            const int length = (int) juce::jmin ((juce::int64) blockSize, total - position);
+            chainBlock.setSize (chainChannels, length, false, false, true);
+
+            if (! rendered->read (&chainBlock, 0, length, position, true, true))
+                return fail ("cannot read back the rendered audio beside " + describe (job.output));
+
+            chainBlock.applyGain (linearGain);
+            outcome.outputLevels.add (chainBlock, length);
+            measuring.add (*finalMeter, chainBlock, length);
+
+            if (! writer->writeFromAudioSampleBuffer (chainBlock, 0, length))
+                return fail ("cannot write " + describe (job.output) + " (is the disk full?)");
+
+            framesDone += length;
+        }
+
+        measuring.finish();
+        outcome.outputLoudness = finalMeter->getFigures();
     }
 
     writer.reset();   // finishes the file's header
-    progress.reset();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot move the finished file into place as " + describe (job.output));
+    // The encoder numbers each stream at random; a fixed number keeps the same audio the same bytes.
+    if (isOggVorbis (*outputFormat)
+        && ! OggPages::setSerialNumber (temporary->getFile(), (juce::uint32) job.output.getFileName().hashCode()))
+        return fail ("cannot write " + describe (job.output) + " (is the disk full?)");
 
-    auto& format = *job.outputFormat;
-    out << describe (job.input) << " -> " << describe (job.output) << ": " << juce::String (sampleRate, 0) << " Hz, "
-        << channelName (chainChannels) << ", " << bitDepthName (format, job.outputBits) << ", "
-        << juce::String ((double) inputLength / sampleRate, 2) << " s";
+    if (! temporary->overwriteTargetFileWithTemporary())
+        return fail ("cannot move the finished file into place as " + describe (job.output));
+
+    std::ostringstream summary;
+    summary << describe (job.input) << " -> " << describe (job.output) << ": " << juce::String (sampleRate, 0) << " Hz, "
+            << channelName (chainChannels) << ", " << bitDepthName (*outputFormat, job.outputBits) << ", "
+            << juce::String ((double) inputLength / sampleRate, 2) << " s";
 
     if (tailLength > 0)
-        out << " + " << juce::String ((double) tailLength / sampleRate, 2) << " s tail";
+        summary << " + " << juce::String ((double) tailLength / sampleRate, 2) << " s tail";
 
-    out << "\n  input   peak " << SignalLevels::toDecibelText (inputLevels.getPeak())
-        << ", RMS " << SignalLevels::toDecibelText (inputLevels.getRms())
-        << "\n  output  peak " << SignalLevels::toDecibelText (outputLevels.getPeak())
-        << ", RMS " << SignalLevels::toDecibelText (outputLevels.getRms()) << std::endl;
+    const auto levelsText = [] (const SignalLevels& levels, const LoudnessMeter::Figures& loudness)
+    {
+        return "peak " + SignalLevels::toDecibelText (levels.getPeak()) + ", RMS " + SignalLevels::toDecibelText (levels.getRms())
+               + ", loudness " + LoudnessMeter::integratedText (loudness) + ", range " + LoudnessMeter::rangeText (loudness)
+               + ", true peak " + LoudnessMeter::truePeakText (loudness.truePeak);
+    };
 
-    if (outputLevels.getPeak() > 1.0f && ! (job.outputBits == 32 && format.getPossibleBitDepths().contains (32)))
-        err << "quenfield-render: warning: " << describe (job.output) << " was clipped: the chain's output peaks above 0 dBFS"
-            << std::endl;
+    summary << "\n  input   " << levelsText (outcome.inputLevels, outcome.inputLoudness);
+
+    if (const auto bad = outcome.inputLevels.getNonFiniteCount(); bad > 0)
+        summary << "; " << describeNonFinite ("input", bad);
+
+    summary << "\n  output  " << levelsText (outcome.outputLevels, outcome.outputLoudness);
+
+    if (outcome.gain)
+        summary << "\n  gain    " << outcome.gain->describe (*options.loudnessTarget, options.truePeakCeiling);
+
+    summary << "\n";
+    outcome.summary = summary.str();
+
+    if (const auto bad = outcome.chainNonFinite; bad > 0)
+        outcome.warnings.add (describe (job.output) + ": the chain's " + describeNonFinite ("output", bad));
+
+    if (outcome.outputLevels.getPeak() > 1.0f && ! isOggVorbis (*outputFormat)
+        && ! (job.outputBits == 32 && outputFormat->getPossibleBitDepths().contains (32)))
+        outcome.warnings.add (describe (job.output) + " was clipped: the chain's output peaks above 0 dBFS");
+
+    outcome.result = juce::Result::ok();
+    return outcome;
+}
+
+juce::Result QuenfieldRenderer::writeReport (const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes) const
+{
+    // JSON has no infinity: a level of silence is null.
+    const auto number = [] (double value, int decimals) -> juce::var
+    {
+        if (! std::isfinite (value))
+            return {};
+
+        const double scale = std::pow (10.0, decimals);
+        return std::round (value * scale) / scale;
+    };
+
+    const auto decibels = [&number] (double gain) { return number (gain > 0.0 ? 20.0 * std::log10 (gain) : -HUGE_VAL, 2); };
+
+    const auto levelsObject = [&] (const SignalLevels& levels, const LoudnessMeter::Figures& loudness)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("peakDbfs", decibels (levels.getPeak()));
+        object->setProperty ("rmsDbfs", decibels (levels.getRms()));
+        object->setProperty ("integratedLufs", number (loudness.integrated, 2));
+        object->setProperty ("loudnessRangeLu", number (loudness.range, 2));
+        object->setProperty ("truePeakDbtp", number (loudness.truePeak, 2));
+        return object;
+    };
+
+    juce::Array<juce::var> files;
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        const auto& job = jobs[i];
+        const auto& outcome = outcomes[i];
+        auto* file = new juce::DynamicObject();
+        file->setProperty ("input", job.input.getFullPathName());
+        file->setProperty ("output", job.output.getFullPathName());
+        file->setProperty ("sampleRate", job.sampleRate);
+        file->setProperty ("channels", job.numChannels);
+        file->setProperty ("durationSeconds", number ((double) job.inputLength / job.sampleRate, 6));
+
+        if (outcome.result.wasOk())
+        {
+            file->setProperty ("tailSeconds", number ((double) outcome.tailLength / job.sampleRate, 6));
+            auto* input = levelsObject (outcome.inputLevels, outcome.inputLoudness);
+            auto* output = levelsObject (outcome.outputLevels, outcome.outputLoudness);
+            input->setProperty ("nonFiniteSamples", (juce::int64) outcome.inputLevels.getNonFiniteCount());
+            output->setProperty ("nonFiniteSamples", (juce::int64) outcome.chainNonFinite);
+            file->setProperty ("inputLevels", juce::var (input));
+            file->setProperty ("outputLevels", juce::var (output));
+        }
+
+        if (outcome.gain)
+        {
+            auto* loudness = new juce::DynamicObject();
+            const char* outcomeNames[] = { "reached", "stoppedAtCeiling", "tooQuiet" };
+            loudness->setProperty ("targetLufs", *options.loudnessTarget);
+            loudness->setProperty ("truePeakCeilingDbtp", options.truePeakCeiling);
+            loudness->setProperty ("outcome", outcomeNames[(int) outcome.gain->outcome]);
+            loudness->setProperty ("gainDb", number (outcome.gain->gainDecibels, 2));
+            loudness->setProperty ("shortByLu", number (outcome.gain->shortBy, 2));
+            file->setProperty ("loudness", juce::var (loudness));
+        }
+
+        juce::Array<juce::var> warnings;
+
+        for (const auto& warning : job.warnings)
+            warnings.add (warning);
+
+        for (const auto& warning : outcome.warnings)
+            warnings.add (warning);
+
+        if (outcome.result.wasOk())
+        {
+            if (const auto bad = outcome.inputLevels.getNonFiniteCount(); bad > 0)
+                warnings.add (describeNonFinite ("input", bad));
+        }
+
+        file->setProperty ("warnings", warnings);
+        file->setProperty ("error", outcome.result.failed() ? juce::var (outcome.result.getErrorMessage()) : juce::var());
+        files.add (juce::var (file));
+    }
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("files", files);
+    const auto text = juce::JSON::toString (juce::var (root)) + "\n";
+
+    juce::TemporaryFile temporary (options.reportFile, juce::TemporaryFile::useHiddenFile);
+
+    if (! temporary.getFile().replaceWithText (text, false, false, "\n") || ! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot write the report " + describe (options.reportFile));
 
     return juce::Result::ok();
 }
@@ -469,6 +912,17 @@ juce::String QuenfieldRenderer::describe (const juce::File& file) const
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     return file.isAChildOf (cwd) ? file.getRelativePathFrom (cwd) : file.getFullPathName();
+}
+
+juce::String QuenfieldRenderer::writableExtensions() const
+{
+    juce::StringArray extensions;
+
+    for (auto* format : formats)
+        if (! format->getPossibleBitDepths().isEmpty())
+            extensions.addArray (format->getFileExtensions());
+
+    return extensions.joinIntoString (", ") + " (MP3 files can be read, not written)";
 }
 
 juce::String QuenfieldRenderer::readableFormats() const

@@ -13,7 +13,9 @@
 
 // Runs audio files through the plug-in's processor, as quenfield-render does. Every input, output
 // and setting is checked before the first file is written; each output is written beside its
-// target under another name and moved into place only when it is complete.
+// target under another name and moved into place only when it is complete. Several files render
+// at once, each on a thread of its own with a processor of its own, so that each output is what a
+// one-at-a-time run writes; the summaries and errors are printed as each file completes.
 class QuenfieldRenderer
 {
 public:
@@ -23,18 +25,23 @@ public:
     ~QuenfieldRenderer();
 
     // Does what the options ask and returns the exit status: 0 when everything was done, 1 when
-    // something could not be (and then nothing more is written).
+    // something could not be. A problem found before rendering stops everything; a file that
+    // fails while rendering leaves the others to be rendered.
     int run();
 
     // When the flag becomes true, rendering stops at the next block and the unfinished output is
     // removed.
     void setCancelFlag (const std::atomic<bool>* flag) noexcept  { cancelFlag = flag; }
 
-    // Files longer than this get a progress bar on a terminal.
+    // A batch (or file) longer than this gets a progress bar on a terminal.
     static constexpr double progressBarMinimumSeconds = 5.0;
+
+    // The quality the Ogg Vorbis writer is given (0.5 in Vorbis's own scale, about 160 kbps).
+    static constexpr int oggQualityIndex = 5;
 
 private:
     struct Job;
+    struct Outcome;
 
     std::unique_ptr<QuenfieldAudioProcessor> createProcessor (juce::StringArray* warnings, juce::Result& result) const;
     juce::Result planJobs (std::vector<Job>& jobs);
@@ -43,13 +50,16 @@ private:
     std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
     AudioFileLength measureLength (const juce::File& file, const juce::AudioFormatReader& reader);
     static juce::String describeLength (juce::int64 frames, double sampleRate);
-    juce::Result render (const Job& job);
+    int renderAll (const std::vector<Job>& jobs);
+    Outcome render (const Job& job, QuenfieldAudioProcessor& processor, std::atomic<juce::int64>& framesDone) const;
+    juce::Result writeReport (const std::vector<Job>& jobs, const std::vector<Outcome>& outcomes) const;
 
     void listPresets (QuenfieldAudioProcessor& processor);
     void listParameters();
 
     juce::String describe (const juce::File& file) const;
     juce::String readableFormats() const;
+    juce::String writableExtensions() const;
     bool isCancelled() const noexcept  { return cancelFlag != nullptr && cancelFlag->load(); }
 
     const RenderOptions options;
@@ -58,6 +68,8 @@ private:
     std::ostream& err;
     const bool outputIsTerminal;
     const std::atomic<bool>* cancelFlag = nullptr;
+    double tailSeconds = 0.0;
+    bool measureAside = false;   // the loudness is measured on a thread beside each file's
 
     juce::AudioFormatManager formats;
 };

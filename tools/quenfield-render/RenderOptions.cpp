@@ -143,6 +143,7 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
 {
     bool outputGiven = false;
     bool optionsEnded = false;
+    bool truePeakGiven = false;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -267,6 +268,44 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             if (! parseInteger (value, options.numChannels) || (options.numChannels != 1 && options.numChannels != 2))
                 return juce::Result::fail ("--channels needs 1 or 2, got \"" + value + "\"");
         }
+        else if (argument == "--loudness" || argument == "--true-peak")
+        {
+            if (! takeValue())
+                return missing();
+
+            const bool isLoudness = argument == "--loudness";
+            const double low = isLoudness ? minLoudness : minTruePeak;
+            const double high = isLoudness ? maxLoudness : maxTruePeak;
+            double number = 0.0;
+
+            if (! parseNumber (value, number) || number < low || number > high)
+                return juce::Result::fail (argument + " needs " + (isLoudness ? "an integrated loudness in LUFS" : "a true peak in dBTP")
+                                           + " from " + juce::String (low, 0) + " to " + juce::String (high, 0)
+                                           + ", got \"" + value + "\"");
+
+            if (isLoudness)
+                options.loudnessTarget = number;
+            else
+                options.truePeakCeiling = number;
+
+            truePeakGiven = truePeakGiven || ! isLoudness;
+        }
+        else if (argument == "--jobs" || argument == "-j")
+        {
+            if (! takeValue())
+                return missing();
+
+            if (! parseInteger (value, options.jobs) || options.jobs < 1)
+                return juce::Result::fail (argument + " needs a whole number of files to render at once, 1 or more, got \""
+                                           + value + "\"");
+        }
+        else if (argument == "--report")
+        {
+            if (! takeValue() || value.isEmpty())
+                return missing();
+
+            options.reportFile = fileFromArgument (value);
+        }
         else
         {
             return juce::Result::fail ("unknown option " + argument);
@@ -275,6 +314,10 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
 
     if (options.showHelp || options.listPresets || options.listParameters)
         return juce::Result::ok();
+
+    // The ceiling holds the gain that reaches a loudness target; alone it would ask for a limiter.
+    if (truePeakGiven && ! options.loudnessTarget.has_value())
+        return juce::Result::fail ("--true-peak needs --loudness: the ceiling limits the gain that reaches a loudness target");
 
     if (options.inputs.isEmpty())
     {
@@ -298,7 +341,8 @@ juce::String RenderOptions::getUsage()
            "\n"
            "  -o, --output PATH   the output file for one input, or a folder (several inputs,\n"
            "                      or an existing folder) that gets the inputs' file names;\n"
-           "                      the extension chooses the format: .wav, .aif/.aiff, .flac\n"
+           "                      the extension chooses the format: .wav, .aif/.aiff, .flac,\n"
+           "                      .ogg (Ogg Vorbis); inputs can also be .mp3\n"
            "  --preset NAME       a factory preset, or a user preset of the plug-in\n"
            "  --set ID=VALUE      a parameter in its own units (dB, Hz, ms, percent, ratio;\n"
            "                      switches 0 or 1), after the preset; repeatable\n"
@@ -310,6 +354,13 @@ juce::String RenderOptions::getUsage()
            "                      default: the input's\n"
            "  --channels N        process and write 1 (mono) or 2 (stereo) channels;\n"
            "                      default: the input's\n"
+           "  --loudness LUFS     scale the output to this integrated loudness (-70 to 0),\n"
+           "                      e.g. -16 (podcasts, stereo), -19 (mono), -23 (EBU R128)\n"
+           "  --true-peak dBTP    with --loudness: the true peak the gain may not push the\n"
+           "                      output above (-20 to 0, default -1); a target that would\n"
+           "                      need more is missed, and the summary says by how much\n"
+           "  -j, --jobs N        render N files at once (default: one per processor core)\n"
+           "  --report FILE       write a JSON report of every file's levels and loudness\n"
            "  --list-presets      list the factory and user presets\n"
            "  --list-parameters   list the parameter IDs with their ranges and defaults\n"
            "  -h, --help          this text\n"

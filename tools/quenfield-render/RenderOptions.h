@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 // What quenfield-render was asked to do, read from its command line. Parsing checks everything
@@ -43,6 +44,17 @@ public:
     bool renderTail = false;
     int bitsPerSample = 0;   // 0 keeps the input's
     int numChannels = 0;     // 0 keeps the input's
+
+    // --loudness: the integrated loudness (LUFS) the output is scaled to, with its true peak held
+    // at or below `truePeakCeiling` (dBTP).
+    std::optional<double> loudnessTarget;
+    double truePeakCeiling = defaultTruePeakCeiling;
+    int jobs = 0;            // files rendered at once; 0: one per processor core
+    juce::File reportFile;   // --report: per-file JSON, when given
+
+    static constexpr double defaultTruePeakCeiling = -1.0;
+    static constexpr double minLoudness = -70.0, maxLoudness = 0.0;
+    static constexpr double minTruePeak = -20.0, maxTruePeak = 0.0;
 
     bool showHelp = false;
     bool listPresets = false;

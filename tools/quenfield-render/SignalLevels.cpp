@@ -11,12 +11,18 @@ void SignalLevels::add (const juce::AudioBuffer<float>& buffer, int numSamples)
         for (int i = 0; i < numSamples; ++i)
         {
             const float s = samples[i];
+
+            if (! std::isfinite (s))
+            {
+                ++nonFinite;
+                continue;
+            }
+
             peak = juce::jmax (peak, std::abs (s));
             sumOfSquares += (double) s * (double) s;
+            ++count;
         }
     }
-
-    count += (juce::int64) numSamples * buffer.getNumChannels();
 }
 
 double SignalLevels::getRms() const noexcept
@@ -30,4 +36,16 @@ juce::String SignalLevels::toDecibelText (double gain)
         return "-inf dBFS";
 
     return juce::String (20.0 * std::log10 (gain), 2) + " dBFS";
+}
+
+void SignalLevels::silenceNonFinite (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
 }
