@@ -530,29 +530,17 @@ TEST_F (RenderTool, FileFailingInABatchLeavesTheOthersRendered)
     RenderOptions options;
     const auto dir = file ("out");
     const auto report = file ("report.json");
-    // a.wav long enough, with a second pass, that b.wav is surely gone before a.wav is done.
     juce::StringArray arguments { "--jobs", "1", "--loudness", "-20", "--report", report.getFullPathName() };
-    arguments.add (makeInput ("a.wav", 2, 48000.0, 16, 20.0).getFullPathName());
-    for (const auto* name : { "b.wav", "c.wav" })
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
         arguments.add (makeInput (name, 2, 48000.0, 16, 1.0).getFullPathName());
     arguments.addArray ({ "-o", dir.getFullPathName() });
     ASSERT_TRUE (RenderOptions::parse (arguments, options).wasOk());
 
-    // b.wav goes as soon as a.wav is being written: one at a time, b.wav has not been opened yet.
-    std::atomic<bool> finished { false };
-    std::thread user ([&]
-    {
-        while (! finished && dir.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).isEmpty())
-            std::this_thread::yield();
-
-        file ("b.wav").deleteFile();
-    });
-
     std::ostringstream out, err;
     QuenfieldRenderer renderer (options, out, err, false);
+    // b.wav goes once the batch has been checked, before any file renders.
+    renderer.setBeforeRendering ([&] { file ("b.wav").deleteFile(); });
     const int status = renderer.run();
-    finished = true;
-    user.join();
 
     EXPECT_EQ (status, 1);
     EXPECT_NE (err.str().find ("cannot read " + file ("b.wav").getFullPathName().toStdString() + " any more"), std::string::npos)
@@ -732,7 +720,7 @@ TEST_F (RenderTool, OggAndMp3RoundTrips)
         return sum;
     };
 
-    const auto config = [] (QuenfieldAudioProcessor& p) { p.loadFactoryPreset ("Podcast"); };
+    const auto config = [] (QuenfieldAudioProcessor& p) { p.presets.loadFactoryPreset ("Podcast"); };
 
     // WAV -> Ogg: the same length, and within 20 dB of the chain's output (Vorbis is lossy).
     const auto voice = makeInput ("voice.wav", 2, 48000.0, 24, 2.0);

@@ -176,6 +176,9 @@ int QuenfieldRenderer::run()
     tailSeconds = processor->getTailLengthSeconds();
     processor.reset();
 
+    if (beforeRendering)
+        beforeRendering();
+
     return renderAll (jobs);
 }
 

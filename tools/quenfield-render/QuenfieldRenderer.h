@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     // When the flag becomes true, rendering stops at the next block and the unfinished output is
     // removed.
     void setCancelFlag (const std::atomic<bool>* flag) noexcept  { cancelFlag = flag; }
+
+    // Called once every input and setting has been checked, just before the first file renders:
+    // where a test takes a file away to make it fail in the middle of a batch.
+    void setBeforeRendering (std::function<void()> hook)  { beforeRendering = std::move (hook); }
 
     // A batch (or file) longer than this gets a progress bar on a terminal.
     static constexpr double progressBarMinimumSeconds = 5.0;
@@ -68,6 +73,7 @@ private:
     std::ostream& err;
     const bool outputIsTerminal;
     const std::atomic<bool>* cancelFlag = nullptr;
+    std::function<void()> beforeRendering;
     double tailSeconds = 0.0;
     bool measureAside = false;   // the loudness is measured on a thread beside each file's
 
