@@ -1,5 +1,6 @@
 #include "QuenfieldAudioProcessor.h"
 
+#include "dsp/InputGuard.h"
 #include "presets/SafeXmlReader.h"
 #include "editor/QuenfieldAudioProcessorEditor.h"
 
@@ -158,6 +159,16 @@ void QuenfieldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     inputLevelR.store (levels.inputRight);
     outputLevelL.store (levels.outputLeft);
     outputLevelR.store (levels.outputRight);
+}
+
+void QuenfieldAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    for (auto ch = getTotalNumInputChannels(); ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    // Bypassed by the host, the audio passes as it came, except what the chain never lets through
+    // either: a NaN, an infinity or an absurd level would otherwise reach the rest of the mix.
+    InputGuard::process (juce::dsp::AudioBlock<float> (buffer));
 }
 
 ChainSettings QuenfieldAudioProcessor::readSettings() const noexcept

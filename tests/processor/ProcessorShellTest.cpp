@@ -3,6 +3,8 @@
 #include "ProcessorTestAccess.h"
 #include "ProcessorTestHelpers.h"
 
+#include <limits>
+
 using juce::AudioChannelSet;
 
 TEST (ProcessorShell, ConstantAnswersToTheHost)
@@ -33,6 +35,29 @@ TEST (ProcessorShell, ConstantAnswersToTheHost)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getBus (true, 0)->getDefaultLayout(), AudioChannelSet::stereo());
     EXPECT_EQ (p.getBus (false, 0)->getDefaultLayout(), AudioChannelSet::stereo());
+}
+
+// The host's bypass passes the audio untouched, but no NaN, infinity or absurd level.
+TEST (ProcessorShell, HostBypassPassesAudioButNoBadSample)
+{
+    QuenfieldAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+
+    auto clean = testhelpers::makeSine (2, 64, 48000.0, 440.0, 0.5f);
+    auto buffer = clean;
+    juce::MidiBuffer midi;
+    p.processBlockBypassed (buffer, midi);
+    EXPECT_TRUE (testhelpers::identical (buffer, clean));
+
+    buffer.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample (1, 7, std::numeric_limits<float>::infinity());
+    buffer.setSample (0, 9, 3.0e38f);
+    p.processBlockBypassed (buffer, midi);
+    EXPECT_TRUE (testhelpers::allFinite (buffer));
+    EXPECT_EQ (buffer.getSample (0, 3), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 7), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 9), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 8), clean.getSample (1, 8));
 }
 
 TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
