@@ -2,7 +2,8 @@
 // input, run one after another on one thread paced in real time (it sleeps until the next block is
 // due), as a host's audio thread runs them. 48 kHz stereo, the factory preset "Wide" (every section
 // on); VocalChain, and the framework-class reference chain (tests/dsp/ReferenceChain) run the same
-// way. Arguments: N, block size. Counters:
+// way, and the built Quenfield.vst3 through the framework's VST3 hosting (QUENFIELD_BENCHMARK_VST3
+// names another build to measure instead). Arguments: N, block size. Counters:
 //   cpu_pct_per_instance  the thread's CPU time in the instances' processing (thread CPU time, so
 //                         other programs on the machine count for little), in % of one core, / N;
 //   rss_kib_per_instance  resident memory added by constructing, preparing and running the N
@@ -16,6 +17,8 @@
 #include "dsp/VocalChain.h"
 #include "processor/FactoryPresets.h"
 #include "processor/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <cstdio>
@@ -98,6 +101,42 @@ struct FrameworkChain
     void process (juce::AudioBuffer<float>& buffer)  { chain.processBlock (buffer); }
 };
 
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (int blockSize)
+{
+    const auto bundle = juce::SystemStats::getEnvironmentVariable ("QUENFIELD_BENCHMARK_VST3", QUENFIELD_VST3_PATH);
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle);
+
+    juce::String error;
+    return found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+}
+
+struct HostedPlugin
+{
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::MidiBuffer midi;
+
+    HostedPlugin (const Values&, int blockSize)
+        : plugin (loadPlugin (blockSize))
+    {
+        if (plugin == nullptr)
+            return;
+
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            if (plugin->getProgramName (i) == "Wide")
+                plugin->setCurrentProgram (i);
+
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        if (plugin != nullptr)
+            plugin->processBlock (buffer, midi);
+    }
+};
+
 template <typename Instance>
 void runPaced (benchmark::State& state)
 {
@@ -172,6 +211,20 @@ void runPaced (benchmark::State& state)
 void BM_Mix_VocalChain (benchmark::State& s)      { runPaced<HeadlessChain> (s); }
 void BM_Mix_ReferenceChain (benchmark::State& s)  { runPaced<FrameworkChain> (s); }
 
+void BM_Mix_HostedVst3 (benchmark::State& s)
+{
+    // Loaded once outside the measured part, so that the plug-in's code is not counted per instance.
+    const auto keeper = loadPlugin ((int) s.range (1));
+
+    if (keeper == nullptr)
+    {
+        s.SkipWithError ("cannot load the VST3 bundle");
+        return;
+    }
+
+    runPaced<HostedPlugin> (s);
+}
+
 void mixArguments (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "n", "block" })->Iterations (1)->Unit (benchmark::kMillisecond);
@@ -184,3 +237,4 @@ void mixArguments (benchmark::internal::Benchmark* b)
 
 BENCHMARK (BM_Mix_VocalChain)->Apply (mixArguments);
 BENCHMARK (BM_Mix_ReferenceChain)->Apply (mixArguments);
+BENCHMARK (BM_Mix_HostedVst3)->Apply (mixArguments);
