@@ -99,11 +99,6 @@ void VectorReverb::reset() noexcept
     }
 }
 
-float*& VectorReverb::pointer (int channel, int line) noexcept
-{
-    return line < numCombs ? lines.comb[channel][line] : lines.allPass[channel][line - numCombs];
-}
-
 // Ends the run the channel's lines are in and starts the next. A run never both writes a line's
 // first four samples and reads their copy after its end: from an index below `tail` it stops at
 // the line's end, from any other one at most `tail` samples past it. So between runs the copy
