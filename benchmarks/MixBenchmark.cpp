@@ -7,7 +7,8 @@
 //   cpu_pct_per_instance  the thread's CPU time in the instances' processing (thread CPU time, so
 //                         other programs on the machine count for little), in % of one core, / N;
 //   rss_kib_per_instance  resident memory added by constructing, preparing and running the N
-//                         instances (/proc/self/statm, freed heap memory first given back), / N;
+//                         instances (/proc/self/statm, freed heap memory first given back), / N
+//                         (with one instance the heap's own growth weighs in: read it from 8 up);
 //   late_blocks           blocks whose processing began more than a block late: the machine was
 //                         busy, and the figures of that row are less sure.
 #include <benchmark/benchmark.h>
