@@ -12,14 +12,13 @@ namespace ReverbGroup
 {
 inline constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
 
-// The delay lines and the combs' one-pole states. A line is read at `position` and written a line
-// length further on.
+// The delay lines and the combs' one-pole states. Each sample of a line is read at `position` from
+// its pointer and the new one written in its place (a ring: the next read of that place is a line
+// length later).
 struct Lines
 {
     float* comb[numChannels][numCombs] {};
-    int combSize[numChannels][numCombs] {};
     float* allPass[numChannels][numAllPasses] {};
-    int allPassSize[numChannels][numAllPasses] {};
     alignas (16) float combLast[numChannels][numCombs] {};
     int position[numChannels] {};
     float gain = 0.015f;
@@ -35,7 +34,7 @@ struct Ramps
 
 using Function = void (*) (Lines&, float* left, float* right, const Ramps&);
 
-// Four samples of every line that has room for them (position + 4 within the slack).
+// Four samples of every line, each with four samples readable from its pointer + position.
 template <typename Tag, bool stereo>
 void process (Lines& lines, float* left, float* right, const Ramps& r) noexcept
 {
@@ -99,14 +98,14 @@ void process (Lines& lines, float* left, float* right, const Ramps& r) noexcept
             _MM_TRANSPOSE4_PS (cols[g][0], cols[g][1], cols[g][2], cols[g][3]);
 
             for (int k = 0; k < 4; ++k)
-                _mm_storeu_ps (lines.comb[c][half * 4 + k] + p + lines.combSize[c][half * 4 + k], cols[g][k]);
+                _mm_storeu_ps (lines.comb[c][half * 4 + k] + p, cols[g][k]);
         }
 
         for (int j = 0; j < numAllPasses; ++j)
         {
             float* line = lines.allPass[c][j];
             const __m128 buffered = _mm_loadu_ps (line + p);
-            _mm_storeu_ps (line + p + lines.allPassSize[c][j],
+            _mm_storeu_ps (line + p,
                            undenormalise (_mm_add_ps (sum[c], _mm_mul_ps (buffered, _mm_set1_ps (0.5f)))));
             sum[c] = _mm_sub_ps (buffered, sum[c]);
         }

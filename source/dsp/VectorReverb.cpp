@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -40,34 +41,23 @@ void VectorReverb::setSampleRate (double sampleRate)
 
     size_t total = 0;
     for (int c = 0; c < numChannels; ++c)
-    {
-        for (int i = 0; i < numCombs; ++i)
-            total += (size_t) (lines.combSize[c][i] = lineSize (combTunings[i] + c * stereoSpread)) + slack;
-
-        for (int i = 0; i < numAllPasses; ++i)
-            total += (size_t) (lines.allPassSize[c][i] = lineSize (allPassTunings[i] + c * stereoSpread)) + slack;
-    }
+        for (int j = 0; j < numLines; ++j)
+        {
+            const int tuning = j < numCombs ? combTunings[j] : allPassTunings[j - numCombs];
+            total += (size_t) (rings[c][j].size = lineSize (tuning + c * stereoSpread)) + tail;
+        }
 
     storage.assign (total, 0.0f);
     auto* next = storage.data();
-    shortestLine = lines.combSize[0][0];
+    shortestLine = rings[0][0].size;
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        for (int i = 0; i < numCombs; ++i)
+    for (auto& channel : rings)
+        for (auto& ring : channel)
         {
-            lines.comb[c][i] = next;
-            next += lines.combSize[c][i] + slack;
-            shortestLine = std::min (shortestLine, lines.combSize[c][i]);
+            ring.start = next;
+            next += ring.size + tail;
+            shortestLine = std::min (shortestLine, ring.size);
         }
-
-        for (int i = 0; i < numAllPasses; ++i)
-        {
-            lines.allPass[c][i] = next;
-            next += lines.allPassSize[c][i] + slack;
-            shortestLine = std::min (shortestLine, lines.allPassSize[c][i]);
-        }
-    }
 
     reset();
 
@@ -98,24 +88,48 @@ void VectorReverb::reset() noexcept
 {
     std::fill (storage.begin(), storage.end(), 0.0f);
     std::fill (&lines.combLast[0][0], &lines.combLast[0][0] + numChannels * numCombs, 0.0f);
-    lines.position[0] = lines.position[1] = 0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        for (auto& ring : rings[c])
+            ring.index = 0;
+
+        lines.position[c] = 0;
+        startRun (c);
+    }
 }
 
-void VectorReverb::makeRoom (int channel, int needed) noexcept
+// Ends the run the channel's lines are in and starts the next. A run never both writes a line's
+// first four samples and reads their copy after its end: from an index below `tail` it stops at
+// the line's end, from any other one at most `tail` samples past it. So between runs the copy
+// and the first samples are equal, and only the part the run wrote needs bringing over.
+void VectorReverb::startRun (int channel) noexcept
 {
-    auto& pos = lines.position[channel];
+    const int advanced = lines.position[channel];
+    int length = std::numeric_limits<int>::max();
 
-    if (pos + needed <= slack)
-        return;
+    for (int j = 0; j < numLines; ++j)
+    {
+        auto& ring = rings[channel][j];
+        float* const line = ring.start;
+        const int size = ring.size, end = ring.index + advanced;
 
-    // The samples still to be read go back to the start of each line.
-    for (int i = 0; i < numCombs; ++i)
-        std::memmove (lines.comb[channel][i], lines.comb[channel][i] + pos, sizeof (float) * (size_t) lines.combSize[channel][i]);
+        // Shorter lines are only run one sample at a time and never read their copy.
+        if (size >= tail)
+        {
+            if (ring.index < tail)
+                std::memcpy (line + size, line, sizeof (float) * tail);
+            else if (end > size)
+                std::memcpy (line, line + size, sizeof (float) * (size_t) (end - size));
+        }
 
-    for (int i = 0; i < numAllPasses; ++i)
-        std::memmove (lines.allPass[channel][i], lines.allPass[channel][i] + pos, sizeof (float) * (size_t) lines.allPassSize[channel][i]);
+        ring.index = end >= size ? end - size : end;
+        pointer (channel, j) = line + ring.index;
+        length = std::min (length, ring.index < tail ? size - ring.index : size + tail - ring.index);
+    }
 
-    pos = 0;
+    lines.position[channel] = 0;
+    runLength[channel] = length;
 }
 
 bool VectorReverb::isRamping (bool stereo) const noexcept
@@ -174,7 +188,7 @@ float VectorReverb::processSampleCombs (int c, float input, float damp, float fe
         const float delayed = line[p];
         float& last = lines.combLast[c][j];
         last = sse::undenormalise ((delayed * (1.0f - damp)) + (last * damp));
-        line[p + lines.combSize[c][j]] = sse::undenormalise (input + (last * feedbackLevel));
+        line[p] = sse::undenormalise (input + (last * feedbackLevel));
         output += delayed;
     }
 
@@ -189,7 +203,7 @@ float VectorReverb::processSampleAllPasses (int c, float input) noexcept
     {
         float* line = lines.allPass[c][j];
         const float buffered = line[p];
-        line[p + lines.allPassSize[c][j]] = sse::undenormalise (input + (buffered * 0.5f));
+        line[p] = sse::undenormalise (input + (buffered * 0.5f));
         input = buffered - input;
     }
 

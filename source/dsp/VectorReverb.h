@@ -9,9 +9,10 @@
 // The framework's reverb (juce::Reverb, as juce::dsp::Reverb runs it: 8 combs and 4 all-passes per
 // channel, mono or stereo), sample for sample the same output, about four times as fast.
 //
-// How: every delay line is a linear buffer read at one position and written a line length
-// further on, so four consecutive reads never wrap; the lines are moved back to the start of
-// their buffers every few thousand samples. The comb outputs, all-passes and the mix then work
+// How: every delay line is a ring followed by a copy of its first four samples, so four
+// consecutive samples can be read from any point without a wrap; the copy is brought up to date
+// between runs of samples, so a line takes little more than its length (about 110 KB in all at
+// 48 kHz) and a block touches each sample once. The comb outputs, all-passes and the mix work
 // on four samples at once, and the combs' one-pole recursions run four combs per vector. Every
 // sum keeps the framework's order, its denormal guard is kept, and the parameter ramps are the
 // framework's own smoothed values, so nothing is rounded differently.
@@ -35,11 +36,30 @@ private:
     static constexpr int numCombs = ReverbGroup::numCombs, numAllPasses = ReverbGroup::numAllPasses;
     static constexpr int numChannels = ReverbGroup::numChannels;
     using Ramps = ReverbGroup::Ramps;
-    // Samples a line is written ahead of the point where it is moved back.
-    static constexpr int slack = 4096;
+    static constexpr int numLines = numCombs + numAllPasses;
+    // Samples copied after a line's end: one read of four from its last sample.
+    static constexpr int tail = 4;
 
-    bool vectorisable() const noexcept   { return shortestLine >= 4; }
-    void makeRoom (int channel, int needed) noexcept;
+    struct Ring
+    {
+        float* start = nullptr;
+        int size = 1;
+        int index = 0; // where the run that `Lines` is in began
+    };
+
+    // Every run must have room for four samples; one from a line's first samples ends at the
+    // line's end (see startRun), so the lines need eight samples at least.
+    bool vectorisable() const noexcept   { return shortestLine >= 2 * tail; }
+    float*& pointer (int channel, int line) noexcept
+    {
+        return line < numCombs ? lines.comb[channel][line] : lines.allPass[channel][line - numCombs];
+    }
+    void startRun (int channel) noexcept;
+    void makeRoom (int channel, int needed) noexcept
+    {
+        if (lines.position[channel] + needed > runLength[channel])
+            startRun (channel);
+    }
     bool isRamping (bool stereo) const noexcept;
     void nextRamps (Ramps&, bool stereo) noexcept;
     float processSampleCombs (int channel, float input, float damp, float feedback) noexcept;
@@ -52,6 +72,9 @@ private:
 
     std::vector<float> storage;
     ReverbGroup::Lines lines;
+    Ring rings[numChannels][numLines];
+    // The samples each channel's lines can run from their pointers before the tails need copying.
+    int runLength[numChannels] {};
     int shortestLine = 0;
     // Four samples of mono and of stereo: SSE2, or its AVX encoding where the processor has it.
     ReverbGroup::Function monoGroup = nullptr, stereoGroup = nullptr;

@@ -116,8 +116,8 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
 
         for (int k = 0; k < 4; ++k)
         {
-            _mm_storeu_ps (lines.comb[c][k] + p + lines.combSize[c][k], _mm256_castps256_ps128 (cols[c][k]));
-            _mm_storeu_ps (lines.comb[c][k + 4] + p + lines.combSize[c][k + 4], _mm256_extractf128_ps (cols[c][k], 1));
+            _mm_storeu_ps (lines.comb[c][k] + p, _mm256_castps256_ps128 (cols[c][k]));
+            _mm_storeu_ps (lines.comb[c][k + 4] + p, _mm256_extractf128_ps (cols[c][k], 1));
         }
     }
 
@@ -133,8 +133,8 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
             float* lineR = lines.allPass[1][j];
             const __m256 buffered = pair (_mm_loadu_ps (lineL + pL), _mm_loadu_ps (lineR + pR));
             const __m256 written = undenormalise8 (_mm256_add_ps (s, _mm256_mul_ps (buffered, _mm256_set1_ps (0.5f))));
-            _mm_storeu_ps (lineL + pL + lines.allPassSize[0][j], _mm256_castps256_ps128 (written));
-            _mm_storeu_ps (lineR + pR + lines.allPassSize[1][j], _mm256_extractf128_ps (written, 1));
+            _mm_storeu_ps (lineL + pL, _mm256_castps256_ps128 (written));
+            _mm_storeu_ps (lineR + pR, _mm256_extractf128_ps (written, 1));
             s = _mm256_sub_ps (buffered, s);
         }
 
@@ -151,7 +151,7 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
         {
             float* line = lines.allPass[0][j];
             const __m128 buffered = _mm_loadu_ps (line + p);
-            _mm_storeu_ps (line + p + lines.allPassSize[0][j], undenormalise (_mm_add_ps (s, _mm_mul_ps (buffered, _mm_set1_ps (0.5f)))));
+            _mm_storeu_ps (line + p, undenormalise (_mm_add_ps (s, _mm_mul_ps (buffered, _mm_set1_ps (0.5f)))));
             s = _mm_sub_ps (buffered, s);
         }
 

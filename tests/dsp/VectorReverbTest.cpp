@@ -104,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P (RatesAndLayouts, VectorReverbTest,
                           testing::Values (Case { 8000.0, 1, true }, Case { 8000.0, 2, true }, Case { 44100.0, 2, false },
                                            Case { 48000.0, 1, false }, Case { 48000.0, 1, true }, Case { 48000.0, 2, false },
                                            Case { 48000.0, 2, true }, Case { 96000.0, 2, true },
-                                           Case { 192000.0, 1, false }, Case { 192000.0, 2, true }),
+                                           Case { 192000.0, 1, false }, Case { 192000.0, 2, true },
+                                           // Lines of a few samples: they wrap every few steps, and
+                                           // below 8 samples are run one sample at a time.
+                                           Case { 2000.0, 2, false }, Case { 2000.0, 2, true },
+                                           Case { 1000.0, 2, false }, Case { 300.0, 1, false }),
                           [] (const auto& testInfo)
                           {
                               return std::to_string ((int) testInfo.param.sampleRate) + "Hz_"
