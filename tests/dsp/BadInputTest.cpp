@@ -5,7 +5,7 @@
 
 #include "dsp/InputGuard.h"
 #include "dsp/VocalChain.h"
-#include "processor/FactoryPresets.h"
+#include "presets/FactoryPresets.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -37,7 +37,7 @@ ChainSettings presetSettings (const char* name)
         if (juce::String (preset.name) == name)
             for (size_t i = 0; i < preset.values.size(); ++i)
             {
-                const auto* row = Parameters::find (FactoryPresets::parameterOrder[i]);
+                const auto* row = Parameters::find (FactoryPresets::parameterIDs[i]);
 
                 if (row->isSwitch)
                     settings.*row->flag = preset.values[i] >= 0.5f;
