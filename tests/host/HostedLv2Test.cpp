@@ -19,6 +19,8 @@ const juce::String pluginUri { "https://www.marrowgate.com/plugins/quenfield" };
 
 struct HostedLv2 : testing::Test
 {
+    // A failed assertion here would make GoogleTest report every test of the suite as skipped,
+    // which CTest counts as no failure: what went wrong is kept and each test fails on it instead.
     static void SetUpTestSuite()
     {
         format = std::make_unique<juce::LV2PluginFormat>();
@@ -26,7 +28,12 @@ struct HostedLv2 : testing::Test
         // Only the built bundle's folder: the test's home holds no ~/.lv2.
         const auto folder = juce::File (QUENFIELD_LV2_PATH).getParentDirectory();
         const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false);
-        ASSERT_TRUE (uris.contains (pluginUri)) << uris.joinIntoString (", ");
+
+        if (! uris.contains (pluginUri))
+        {
+            setUpError = "the plug-in is not among " + uris.joinIntoString (", ");
+            return;
+        }
 
         // JUCE 8 also looks the identifier up as a file, and a URI there trips its check for
         // absolute paths: it gets the bundle, by which it can find the plug-in (7.0.5 only by URI).
@@ -36,7 +43,13 @@ struct HostedLv2 : testing::Test
        #else
         format->findAllTypesForFile (found, pluginUri);
        #endif
-        ASSERT_EQ (found.size(), 1);
+
+        if (found.size() != 1)
+        {
+            setUpError = juce::String (found.size()) + " plug-ins found for " + pluginUri;
+            return;
+        }
+
         description = *found[0];
     }
 
@@ -44,6 +57,7 @@ struct HostedLv2 : testing::Test
 
     void SetUp() override
     {
+        ASSERT_TRUE (setUpError.isEmpty()) << setUpError;
         instance = createInstance();
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (48000.0, 512);
@@ -59,11 +73,13 @@ struct HostedLv2 : testing::Test
 
     static std::unique_ptr<juce::LV2PluginFormat> format;
     static juce::PluginDescription description;
+    static juce::String setUpError;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
 std::unique_ptr<juce::LV2PluginFormat> HostedLv2::format;
 juce::PluginDescription HostedLv2::description;
+juce::String HostedLv2::setUpError;
 
 // The host lists parameters by their URIs, which end in the parameter's ID.
 juce::AudioProcessorParameter* hostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)

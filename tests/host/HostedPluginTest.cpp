@@ -18,17 +18,22 @@ namespace
 {
 struct HostedPlugin : testing::Test
 {
+    // Not asserted here: a failed assertion in SetUpTestSuite makes GoogleTest report every test of
+    // the suite as skipped, which CTest counts as no failure. Each test checks it in SetUp instead.
     static void SetUpTestSuite()
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, QUENFIELD_VST3_PATH);
-        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << QUENFIELD_VST3_PATH;
-        description = *found[0];
+        numFound = found.size();
+
+        if (numFound == 1)
+            description = *found[0];
     }
 
     void SetUp() override
     {
+        ASSERT_EQ (numFound, 1) << "plug-ins found in " << QUENFIELD_VST3_PATH;
         juce::VST3PluginFormat format;
         juce::String error;
         instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
@@ -36,10 +41,12 @@ struct HostedPlugin : testing::Test
     }
 
     static juce::PluginDescription description;
+    static int numFound;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
 juce::PluginDescription HostedPlugin::description;
+int HostedPlugin::numFound = 0;
 
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
