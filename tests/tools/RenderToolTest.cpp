@@ -257,7 +257,6 @@ TEST_F (RenderTool, ErrorsStopBeforeAnythingIsWritten)
         { "decimal comma", { "--set", "satDrive=1,5", in, "-o", out }, { "not a number" } },
         { "output is the input", { in, "-o", in }, { "would overwrite the input" } },
         { "output is a link to the input", { in, "-o", file ("link.wav").getFullPathName() }, { "would overwrite the input" } },
-        { "second input unreadable", { in, file ("missing.wav").getFullPathName(), "-o", file ("out").getFullPathName() }, { "missing.wav" } },
         { "state file that is not one", { "--state", file ("state.bin").getFullPathName(), in, "-o", out }, { "not a Quenfield state block" } },
         { "output format unknown", { in, "-o", file ("out.mp3").getFullPathName() }, { "out.mp3", ".wav" } },
         { "bit depth the format lacks", { "--bits", "32", in, "-o", file ("out.aiff").getFullPathName() }, { "cannot have 32 bits" } },
@@ -520,6 +519,49 @@ TEST_F (RenderTool, CancelledBatchLeavesNoPartialFile)
     EXPECT_NE (err.str().find ("files were not rendered"), std::string::npos) << err.str();
     EXPECT_EQ (out.str(), "");
     EXPECT_EQ (filesIn (dir), juce::StringArray());
+}
+
+// In a batch, an input that cannot be rendered is that file's error: the others are rendered, the
+// report names it, and the status says that something failed.
+TEST_F (RenderTool, UnreadableFilesInABatchLeaveTheOthersRendered)
+{
+    makeInput ("a.wav", 2, 44100.0, 16, 0.5);
+    makeInput ("z.wav", 1, 44100.0, 24, 0.5);
+    file ("notes.wav").replaceWithText ("not audio at all\n");
+    writeAudioFile (file ("surround.wav"), makeVoiceLike (3, 4410, 44100.0), 44100.0, 16);
+    {
+        const auto f = makeInput ("cut.wav", 2, 44100.0, 16, 1.0);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (f.loadFileAsData (bytes));
+        ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize() - 4000));
+    }
+
+    const auto dir = file ("out");
+    const auto report = file ("report.json");
+    juce::StringArray arguments { "--report", report.getFullPathName() };
+    for (const auto* name : { "a.wav", "missing.wav", "notes.wav", "surround.wav", "cut.wav", "z.wav" })
+        arguments.add (file (name).getFullPathName());
+    arguments.addArray ({ "-o", dir.getFullPathName() });
+
+    const auto result = run (arguments);
+
+    EXPECT_EQ (result.exitCode, 1);
+    for (const auto* part : { "missing.wav: no such file", "notes.wav: not a WAV", "surround.wav has 3 channels", "cut.wav: the file is cut short" })
+        EXPECT_TRUE (result.err.contains (part)) << part << "\n" << result.err;
+    EXPECT_EQ (filesIn (dir), (juce::StringArray { "out/a.wav", "out/z.wav" }));
+
+    const auto json = juce::JSON::parse (report.loadFileAsString());
+    ASSERT_EQ (json["files"].size(), 6);
+    for (int i : { 0, 5 })
+    {
+        EXPECT_TRUE (json["files"][i]["error"].isVoid()) << i;
+        EXPECT_TRUE (json["files"][i].hasProperty ("outputLevels")) << i;
+    }
+    for (int i : { 1, 2, 3, 4 })
+    {
+        EXPECT_FALSE (json["files"][i]["error"].toString().isEmpty()) << i;
+        EXPECT_FALSE (json["files"][i].hasProperty ("sampleRate")) << i;
+    }
 }
 
 // A file that fails while the batch renders (here: taken away after the batch was checked) is

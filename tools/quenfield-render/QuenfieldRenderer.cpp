@@ -109,6 +109,8 @@ struct QuenfieldRenderer::Job
     juce::int64 inputLength = 0;
     double sampleRate = 0.0;
     juce::StringArray warnings;   // found while planning
+    juce::String error;           // why this input of a batch cannot be rendered; the others still are
+    juce::String doubt;           // what its length check could not rule out
 };
 
 struct QuenfieldRenderer::Outcome
@@ -190,6 +192,51 @@ std::unique_ptr<QuenfieldAudioProcessor> QuenfieldRenderer::createProcessor (juc
     return processor;
 }
 
+juce::Result QuenfieldRenderer::checkInput (Job& job)
+{
+    const auto& input = job.input;
+
+    if (input.isDirectory())
+        return juce::Result::fail ("cannot read " + describe (input) + ": it is a folder");
+
+    if (! input.existsAsFile())
+        return juce::Result::fail ("cannot read " + describe (input) + ": no such file");
+
+    // Opened to be checked, and closed again: a folder of a thousand recordings must not hold
+    // a thousand files open.
+    const auto reader = openReader (input);
+
+    if (reader == nullptr)
+        return juce::Result::fail ("cannot read " + describe (input) + ": not a " + readableFormats()
+                                   + " file, or damaged");
+
+    if (reader->numChannels > 2)
+        return juce::Result::fail (describe (input) + " has " + juce::String (reader->numChannels)
+                                   + " channels; only mono and stereo files can be rendered");
+
+    // A file cut short is refused rather than rendered as far as it goes: an output that
+    // looks whole but ends early (or, as the framework reads it, ends in silence) is easily
+    // taken for the real thing, most of all in a batch; the user decides what to do with it.
+    const auto length = measureLength (input, *reader);
+
+    if (length.isCutShort())
+        return juce::Result::fail ("cannot render " + describe (input) + (length.decoded ? ": the file is cut short or damaged; "
+                                                                                       : ": the file is cut short; ")
+                                   + "its header promises " + describeLength (length.promised, reader->sampleRate)
+                                   + (length.decoded ? " but only " : " but it holds ")
+                                   + describeLength (length.held, reader->sampleRate) + (length.decoded ? " decode" : ""));
+
+    if (length.damage.isNotEmpty())
+        return juce::Result::fail ("cannot render " + describe (input) + ": " + length.damage);
+
+    job.doubt = length.doubt;
+    job.inputBits = (int) reader->bitsPerSample;
+    job.inputLength = length.promised;
+    job.sampleRate = reader->sampleRate;
+    job.numChannels = (int) reader->numChannels;
+    return juce::Result::ok();
+}
+
 juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
 {
     const bool toFolder = options.inputs.size() > 1 || options.outputIsFolder || options.output.isDirectory();
@@ -200,48 +247,25 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
         Job job;
         job.input = input;
 
-        if (input.isDirectory())
-            return juce::Result::fail ("cannot read " + describe (input) + ": it is a folder");
+        if (auto problem = checkInput (job); problem.failed())
+        {
+            // One file that cannot be read stops a single render before anything is written; in a
+            // batch it is that file's error, and the others are still rendered.
+            if (options.inputs.size() == 1)
+                return problem;
 
-        if (! input.existsAsFile())
-            return juce::Result::fail ("cannot read " + describe (input) + ": no such file");
-
-        // Opened to be checked, and closed again: a folder of a thousand recordings must not hold
-        // a thousand files open.
-        const auto reader = openReader (input);
-
-        if (reader == nullptr)
-            return juce::Result::fail ("cannot read " + describe (input) + ": not a " + readableFormats()
-                                       + " file, or damaged");
-
-        if (reader->numChannels > 2)
-            return juce::Result::fail (describe (input) + " has " + juce::String (reader->numChannels)
-                                       + " channels; only mono and stereo files can be rendered");
-
-        // A file cut short is refused rather than rendered as far as it goes: an output that
-        // looks whole but ends early (or, as the framework reads it, ends in silence) is easily
-        // taken for the real thing, most of all in a batch; the user decides what to do with it.
-        const auto length = measureLength (input, *reader);
-
-        if (length.isCutShort())
-            return juce::Result::fail ("cannot render " + describe (input) + (length.decoded ? ": the file is cut short or damaged; "
-                                                                                           : ": the file is cut short; ")
-                                       + "its header promises " + describeLength (length.promised, reader->sampleRate)
-                                       + (length.decoded ? " but only " : " but it holds ")
-                                       + describeLength (length.held, reader->sampleRate) + (length.decoded ? " decode" : ""));
-
-        if (length.damage.isNotEmpty())
-            return juce::Result::fail ("cannot render " + describe (input) + ": " + length.damage);
+            job.output = options.output.getChildFile (input.getFileName());
+            job.error = problem.getErrorMessage();
+            jobs.push_back (std::move (job));
+            continue;
+        }
 
         const int warningsBefore = warnings.size();
 
-        if (length.doubt.isNotEmpty())
-            warnings.add (describe (input) + " " + length.doubt);
+        if (job.doubt.isNotEmpty())
+            warnings.add (describe (input) + " " + job.doubt);
 
-        job.inputBits = (int) reader->bitsPerSample;
-        job.inputLength = length.promised;
-        job.sampleRate = reader->sampleRate;
-        job.numChannels = options.numChannels != 0 ? options.numChannels : (int) reader->numChannels;
+        job.numChannels = options.numChannels != 0 ? options.numChannels : job.numChannels;
         job.output = toFolder ? options.output.getChildFile (input.getFileName()) : options.output;
         job.outputFormat = formats.findFormatForFileExtension (job.output.getFileExtension());
 
@@ -266,7 +290,7 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
                                            + describe (other));
 
         for (const auto& earlier : jobs)
-            if (earlier.output == job.output)
+            if (earlier.error.isEmpty() && earlier.output == job.output)
                 return juce::Result::fail (describe (earlier.input) + " and " + describe (input)
                                            + " would both be written to " + describe (job.output));
 
@@ -287,11 +311,13 @@ juce::Result QuenfieldRenderer::planJobs (std::vector<Job>& jobs)
                                            + " would overwrite the input " + describe (input));
 
         for (const auto& job : jobs)
-            if (job.output == options.saveStateFile)
+            if (job.error.isEmpty() && job.output == options.saveStateFile)
                 return juce::Result::fail ("the state file and an output are both " + describe (job.output));
     }
 
-    if (toFolder && ! jobs.empty() && ! options.output.isDirectory())
+    const bool anyToWrite = std::any_of (jobs.begin(), jobs.end(), [] (const Job& j) { return j.error.isEmpty(); });
+
+    if (toFolder && anyToWrite && ! options.output.isDirectory())
         if (const auto created = options.output.createDirectory(); created.failed())
             return juce::Result::fail ("cannot create the folder " + describe (options.output) + ": "
                                        + created.getErrorMessage());
@@ -417,6 +443,9 @@ int QuenfieldRenderer::renderAll (const std::vector<Job>& jobs)
 
     for (const auto& job : jobs)
     {
+        if (job.error.isNotEmpty())
+            continue;
+
         const auto frames = job.inputLength + (options.renderTail ? (juce::int64) std::ceil (tailSeconds * job.sampleRate) : 0);
         totalFrames += frames * passes;
         totalSeconds += (double) frames / job.sampleRate;
@@ -472,6 +501,14 @@ int QuenfieldRenderer::renderAll (const std::vector<Job>& jobs)
         while (running < atOnce && next < numJobs && ! isCancelled())
         {
             const int index = next++;
+
+            if (jobs[(size_t) index].error.isNotEmpty())
+            {
+                outcomes[(size_t) index].result = juce::Result::fail (jobs[(size_t) index].error);
+                complete (index);
+                continue;
+            }
+
             auto result = juce::Result::ok();
             processors[(size_t) index] = createProcessor (nullptr, result);
 
@@ -820,9 +857,14 @@ juce::Result QuenfieldRenderer::writeReport (const std::vector<Job>& jobs, const
         auto* file = new juce::DynamicObject();
         file->setProperty ("input", job.input.getFullPathName());
         file->setProperty ("output", job.output.getFullPathName());
-        file->setProperty ("sampleRate", job.sampleRate);
-        file->setProperty ("channels", job.numChannels);
-        file->setProperty ("durationSeconds", number ((double) job.inputLength / job.sampleRate, 6));
+
+        // An input that could not be read has none of these.
+        if (job.error.isEmpty())
+        {
+            file->setProperty ("sampleRate", job.sampleRate);
+            file->setProperty ("channels", job.numChannels);
+            file->setProperty ("durationSeconds", number ((double) job.inputLength / job.sampleRate, 6));
+        }
 
         if (outcome.result.wasOk())
         {

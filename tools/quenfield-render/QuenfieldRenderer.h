@@ -26,8 +26,9 @@ public:
     ~QuenfieldRenderer();
 
     // Does what the options ask and returns the exit status: 0 when everything was done, 1 when
-    // something could not be. A problem found before rendering stops everything; a file that
-    // fails while rendering leaves the others to be rendered.
+    // something could not be. A problem with the options, the settings or a single input stops
+    // everything before anything is written; in a batch, an input that cannot be read or fails
+    // while rendering is that file's error, and the others are still rendered.
     int run();
 
     // When the flag becomes true, rendering stops at the next block and the unfinished output is
@@ -50,6 +51,7 @@ private:
 
     std::unique_ptr<QuenfieldAudioProcessor> createProcessor (juce::StringArray* warnings, juce::Result& result) const;
     juce::Result planJobs (std::vector<Job>& jobs);
+    juce::Result checkInput (Job& job);
     juce::Result chooseBitDepth (Job& job, juce::StringArray& warnings) const;
     juce::Result saveState (QuenfieldAudioProcessor& processor);
     std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
