@@ -17,7 +17,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libebur128-dev lame
     # the standalone program's audio: ALSA and JACK headers (JACK is loaded at run time); the
     # JACK server its test runs against, lilv's tools that read the LV2 bundle, and the LV2
-    # validator with the specifications it checks against (lv2-dev) and the checker it runs (sordi)
+    # validator with the LV2 vocabularies it checks against (lv2-dev) and the checker it runs (sordi)
     libasound2-dev libjack-jackd2-dev jackd2 lilv-utils lv2-dev sordi
     # windows on screen in tests, real mouse and key events for them, and a font for text
     xvfb xauth xdotool fontconfig-config fonts-dejavu-core

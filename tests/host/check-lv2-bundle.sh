@@ -22,7 +22,7 @@ echo "$info" | sed -n '1,12p'
 grep -q "^$uri\$" <<< "$info" || fail "lv2info does not find $uri"
 grep -qP '^\tName:\s+Quenfield$' <<< "$info" || fail "the plug-in's name is not Quenfield"
 # Hosts file it under its class: a plain effect. lilv takes any RDF class among the plug-in's types
-# as its class, also one of the LV2 specifications' vocabularies, which hosts' machines have
+# as its class, also one from the LV2 vocabularies, which hosts' machines have
 # installed (lv2-dev and hosts ship them): read it with those in view.
 class="$(LV2_PATH="$LV2_PATH:/usr/lib/lv2" lv2info "$uri" | sed -n 's/^\tClass:\s*//p')"
 [ "$class" = "Plugin" ] || fail "the plug-in's class is '$class', not Plugin"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle's .ttl files with the LV2 validator (lv2_validate, package lv2-dev,
-# which checks them against the LV2 specifications it installs). Fails on any error but one kind,
+# which checks them against the LV2 vocabularies it installs). Fails on any error but one kind,
 # kept on purpose (see cmake/fix-lv2-turtle.cmake): lv2:enumeration and lv2:toggled on the plug-in's
 # switch parameters, which JUCE's LV2 hosting reads although LV2 defines port properties for ports.
 #
