@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ struct BadSignal
     const char* name;
     Bad kind;
 };
+
+// Listed by name: the default printer shows the struct's bytes, a pointer among them, which would
+// change the listed test from build to build.
+void PrintTo (const BadSignal& signal, std::ostream* os)
+{
+    *os << signal.name;
+}
 
 ChainSettings presetSettings (const char* name)
 {
