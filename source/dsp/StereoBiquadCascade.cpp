@@ -1,5 +1,6 @@
 #include "StereoBiquadCascade.h"
 
+#include "ExactlyEqual.h"
 #include "SseMaths.h"
 #include "StageHelpers.h"
 
@@ -179,11 +180,11 @@ bool StereoBiquadCascade<NumFilters>::passesThrough (int f, int lanes) const noe
 {
     const auto& c = coefficients[f];
 
-    if (! (c[0][0] == 1.0f && c[1][0] == c[3][0] && c[2][0] == c[4][0]))
+    if (! (exactlyEqual (c[0][0], 1.0f) && exactlyEqual (c[1][0], c[3][0]) && exactlyEqual (c[2][0], c[4][0])))
         return false;
 
     for (int lane = 0; lane < lanes; ++lane)
-        if (state[f][0][lane] != 0.0f || state[f][1][lane] != 0.0f)
+        if (! exactlyEqual (state[f][0][lane], 0.0f) || ! exactlyEqual (state[f][1][lane], 0.0f))
             return false;
 
     return true;

@@ -648,7 +648,7 @@ TEST_F (RenderTool, LoudnessTargetsAndTheTruePeakCeiling)
     {
         SCOPED_TRACE (c.name);
         auto signal = makeVoiceLike (c.channels, 3 * 48000, 48000.0, juce::jmax (c.amplitude, 1.0e-6f));
-        if (c.amplitude == 0.0f)
+        if (c.amplitude <= 0.0f)
             signal.clear();
 
         const auto input = file ("in.wav");
