@@ -533,14 +533,26 @@ TEST_F (StandaloneProgram, RunsAsAJackClientMutedUntilUnmutedThenProcessesWhatIs
     EXPECT_FALSE (program->output().contains ("muted")) << program->output();
     ASSERT_TRUE (loop.connectThrough ("Quenfield"));
 
+    // Muted, nothing would ever come through; on, the signal arrives as soon as the program's first
+    // blocks run, which on a busy machine may be a while after its ports are connected.
+    const auto blockPeak = [&] (int b)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < period; ++i)
+            peak = std::max (peak, std::abs (loop.block (0, b)[i]));
+        return peak;
+    };
+    int checked = 0;
     loop.startRecording();
-    ASSERT_TRUE (waitUntil ([&] { return loop.blocksRecorded() >= 20; }, 10000));
+    const bool heard = waitUntil ([&]
+    {
+        for (const int recorded = loop.blocksRecorded(); checked < recorded; ++checked)
+            if (blockPeak (checked) > 0.1f)
+                return true;
+        return false;
+    }, 10000);
     loop.stopRecording();
-
-    float peak = 0.0f;
-    for (int i = 0; i < period; ++i)
-        peak = std::max (peak, std::abs (loop.block (0, loop.blocksRecorded() - 1)[i]));
-    EXPECT_GT (peak, 0.1f) << "the second run's input is not on";
+    EXPECT_TRUE (heard) << "the second run's input is not on (" << checked << " blocks of silence)";
 
     quitProgram (SIGTERM);
 }
