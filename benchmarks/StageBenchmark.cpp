@@ -6,7 +6,7 @@
 #include "BenchmarkSignal.h"
 #include "dsp/InputGuard.h"
 #include "dsp/VocalChain.h"
-#include "presets/FactoryPresets.h"
+#include "dsp/PresetSettings.h"
 #include "processor/Parameters.h"
 
 #include <functional>
@@ -14,24 +14,6 @@
 namespace
 {
 using benchmarksignal::sampleRate;
-
-ChainSettings presetSettings (const char* name)
-{
-    auto settings = Parameters::defaultSettings();
-
-    for (const auto& preset : FactoryPresets::presets)
-        if (juce::String (preset.name) == name)
-            for (size_t i = 0; i < preset.values.size(); ++i)
-                if (const auto* row = Parameters::find (FactoryPresets::parameterIDs[i]))
-                {
-                    if (row->isSwitch)
-                        settings.*row->flag = preset.values[i] >= 0.5f;
-                    else
-                        settings.*row->value = preset.values[i];
-                }
-
-    return settings;
-}
 
 // Runs `process` over a cycled second of voice-like stereo input, block by block.
 void run (benchmark::State& state, const std::function<void (const juce::dsp::AudioBlock<float>&)>& process)

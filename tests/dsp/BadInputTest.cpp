@@ -5,7 +5,7 @@
 
 #include "dsp/InputGuard.h"
 #include "dsp/VocalChain.h"
-#include "presets/FactoryPresets.h"
+#include "PresetSettings.h"
 #include "processor/Parameters.h"
 
 #include <cmath>
@@ -35,25 +35,6 @@ struct BadSignal
 void PrintTo (const BadSignal& signal, std::ostream* os)
 {
     *os << signal.name;
-}
-
-ChainSettings presetSettings (const char* name)
-{
-    auto settings = Parameters::defaultSettings();
-
-    for (const auto& preset : FactoryPresets::presets)
-        if (juce::String (preset.name) == name)
-            for (size_t i = 0; i < preset.values.size(); ++i)
-            {
-                const auto* row = Parameters::find (FactoryPresets::parameterIDs[i]);
-
-                if (row->isSwitch)
-                    settings.*row->flag = preset.values[i] >= 0.5f;
-                else
-                    settings.*row->value = preset.values[i];
-            }
-
-    return settings;
 }
 
 // Where a finite but huge input could still overflow further down the chain.
