@@ -19,13 +19,19 @@
 //   other_threads_pct   the rest of the process but the audio thread: mostly the plug-in's own
 //                       message thread, hence below zero (median; not counted);
 //   process_cpu_pct     the whole process, the audio thread included, as this benchmark used to
-//                       count (median; not counted: the closed phase carries the plug-in's polling
-//                       message thread, and the audio thread's noise swamps the editor's cost);
+//                       count (median; not counted: it takes the plug-in's polling message thread,
+//                       busy only while the editor is closed, off the editor's cost);
+//   wakeups_per_s       how many more times a second the message thread is woken with the editor
+//                       open (median): a count of what costs most, far steadier than CPU time
+//                       when the machine is busy;
 //   open_ms             from asking for the editor to the first time its window shows it painted
 //                       (median of the rounds).
-// Every round's figures are printed on the error stream, so the spread can be seen. The program
-// waits for events as a host does. The X server is the one whose lock file (/tmp/.X<n>-lock,
-// which every X server writes) belongs to DISPLAY's display number.
+// Every round's figures are printed on the error stream, so the spread can be seen. Most of the
+// editor's cost is waking up (its window's and its own timers, each tick a hand-over between
+// threads), and a wake-up costs more CPU time while other programs keep the cores busy: give the
+// machine's load with any figure. The program waits for events as a host does. The X server is
+// the one whose lock file (/tmp/.X<n>-lock, which every X server writes) belongs to DISPLAY's
+// display number.
 // Needs an X display (scripts/benchmark.sh starts Xvfb when there is none). QUENFIELD_BENCHMARK_VST3
 // names another build of the plug-in to measure instead of this one.
 #include <benchmark/benchmark.h>
@@ -96,6 +102,13 @@ double timerThreadsCpuSeconds()
             seconds += taskCpuSeconds (task);
 
     return seconds;
+}
+
+// How often the calling thread has gone to sleep and been woken again.
+double sleepsOfThisThread()
+{
+    const auto status = juce::File ("/proc/thread-self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("\nvoluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
 }
 
 // The X server that shows our windows: the process named in the lock file of DISPLAY's display
@@ -287,7 +300,7 @@ private:
 // CPU seconds used so far, by part.
 struct CpuReading
 {
-    double wall, messageThread, timerThreads, displayServer, audioThread, process;
+    double wall, messageThread, timerThreads, displayServer, audioThread, process, messageThreadWakeUps;
 };
 
 struct CpuClocks
@@ -295,11 +308,12 @@ struct CpuClocks
     clockid_t messageThread, audioThread;
     const DisplayServer& displayServer;
 
+    // On the message thread, whose sleeps it counts.
     CpuReading read() const
     {
         return { 0.001 * juce::Time::getMillisecondCounterHiRes(), cpuSeconds (messageThread), timerThreadsCpuSeconds(),
                  displayServer.cpuSecondsUsed(),
-                 cpuSeconds (audioThread), cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) };
+                 cpuSeconds (audioThread), cpuSeconds (CLOCK_PROCESS_CPUTIME_ID), sleepsOfThisThread() };
     }
 };
 
@@ -314,6 +328,7 @@ struct CpuShare
         displayServer = percent (from.displayServer, to.displayServer);
         process = percent (from.process, to.process);
         otherThreads = process - messageThread - timerThreads - percent (from.audioThread, to.audioThread);
+        wakeUpsPerSecond = (to.messageThreadWakeUps - from.messageThreadWakeUps) / (to.wall - from.wall);
     }
 
     CpuShare operator- (const CpuShare& other) const
@@ -324,12 +339,13 @@ struct CpuShare
         difference.displayServer -= other.displayServer;
         difference.process -= other.process;
         difference.otherThreads -= other.otherThreads;
+        difference.wakeUpsPerSecond -= other.wakeUpsPerSecond;
         return difference;
     }
 
     double editor() const  { return messageThread + timerThreads + displayServer; }
 
-    double messageThread, timerThreads, displayServer, otherThreads, process;
+    double messageThread, timerThreads, displayServer, otherThreads, process, wakeUpsPerSecond;
 };
 
 CpuShare measurePhase (const CpuClocks& clocks, int milliseconds)
@@ -423,9 +439,9 @@ void BM_HostedEditorCost (benchmark::State& state)
             costs.push_back (cost);
             std::fprintf (stderr,
                           "HostedEditorCost/%d round %d: editor %.2f %% (message thread %.2f, timer threads %.2f, X server %.2f), "
-                          "other threads %.2f, whole process %.2f, open %.0f ms\n",
+                          "other threads %.2f, whole process %.2f; message thread woken %.0f times a second more; open %.0f ms\n",
                           width, round + 1, cost.editor(), cost.messageThread, cost.timerThreads, cost.displayServer,
-                          cost.otherThreads, cost.process, openTimes.back());
+                          cost.otherThreads, cost.process, cost.wakeUpsPerSecond, openTimes.back());
 
             instance->editorBeingDeleted (editor.get());
             editor.reset();
@@ -452,6 +468,7 @@ void BM_HostedEditorCost (benchmark::State& state)
     state.counters["timer_threads_pct"] = medianOf ([] (const CpuShare& c) { return c.timerThreads; });
     state.counters["display_server_pct"] = medianOf ([] (const CpuShare& c) { return c.displayServer; });
     state.counters["other_threads_pct"] = medianOf ([] (const CpuShare& c) { return c.otherThreads; });
+    state.counters["wakeups_per_s"] = medianOf ([] (const CpuShare& c) { return c.wakeUpsPerSecond; });
     state.counters["process_cpu_pct"] = medianOf ([] (const CpuShare& c) { return c.process; });
     state.counters["open_ms"] = median (openTimes);
 }
