@@ -156,7 +156,7 @@ public:
 
     juce::String describe() const
     {
-        return isFound() ? name + " (pid " + juce::String (pid) + (hasClock ? ")" : ", CPU time in clock ticks)")
+        return isFound() ? name + " (pid " + juce::String (pid) + (hasClock ? ")" : ", CPU time from /proc)")
                          : "no X server found (" + problem + ")";
     }
 
