@@ -1,12 +1,37 @@
 // What the editor costs as a host runs it: the built Quenfield.vst3 loaded through the framework's
 // VST3 hosting, audio playing in real time at 48 kHz with levels that keep the meters moving, and
 // the editor open in a real window of the given width (at 2:1) against closed, in the same run.
+// Each round measures a phase with the editor closed, then one with it open, and takes the
+// difference in CPU time per second of wall time, in percent of one core.
 // Counters:
-//   editor_cpu_pct  the process's CPU time with the editor open minus with it closed, in percent
-//                   of one core (median of the rounds; process CPU time, so other programs on the
-//                   machine count for little), the program waiting for events as a host does;
-//   open_ms         from asking for the editor to the first time its window shows it painted
-//                   (median of the rounds).
+//   editor_cpu_pct      what the open editor costs: the message thread (this program's main thread,
+//                       which runs the host's event loop and with it the plug-in's editor: its
+//                       timers' callbacks, its painting), the framework's timer threads (the host's
+//                       and the plug-in's: the editor's timers and its window's vertical-blank timer
+//                       wake them) and the X server (which puts the painted pixels on screen).
+//                       Median of the rounds; _min and _max show their spread. Left out: the audio
+//                       thread, whose work does not depend on the editor and whose noise would blur
+//                       its cost, and the plug-in's own message thread, which polls only while no
+//                       host loop serves it, i.e. while the editor is closed. With no X server found
+//                       (see below) the label says so and the X server's part is 0;
+//   message_thread_pct, timer_threads_pct, display_server_pct
+//                       the three parts (medians);
+//   other_threads_pct   the rest of the process but the audio thread: mostly the plug-in's own
+//                       message thread, hence below zero (median; not counted);
+//   process_cpu_pct     the whole process, the audio thread included, as this benchmark used to
+//                       count (median; not counted: it takes the plug-in's polling message thread,
+//                       busy only while the editor is closed, off the editor's cost);
+//   wakeups_per_s       how many more times a second the message thread is woken with the editor
+//                       open (median): a count of what costs most, far steadier than CPU time
+//                       when the machine is busy;
+//   open_ms             from asking for the editor to the first time its window shows it painted
+//                       (median of the rounds).
+// Every round's figures are printed on the error stream, so the spread can be seen. Most of the
+// editor's cost is waking up (its window's and its own timers, each tick a hand-over between
+// threads), and a wake-up costs more CPU time while other programs keep the cores busy: give the
+// machine's load with any figure. The program waits for events as a host does. The X server is
+// the one whose lock file (/tmp/.X<n>-lock, which every X server writes) belongs to DISPLAY's
+// display number.
 // Needs an X display (scripts/benchmark.sh starts Xvfb when there is none). QUENFIELD_BENCHMARK_VST3
 // names another build of the plug-in to measure instead of this one.
 #include <benchmark/benchmark.h>
@@ -20,7 +45,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <sys/resource.h>
+#include <cstdio>
+#include <ctime>
+#include <pthread.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -35,13 +63,117 @@ constexpr int blockSize = 512;
 constexpr int rounds = 4;
 constexpr int phaseMilliseconds = 2500;
 
-double processCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
-    rusage usage {};
-    ::getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-           + 1.0e-6 * ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec);
+    timespec time {};
+    return ::clock_gettime (clock, &time) == 0 ? (double) time.tv_sec + 1.0e-9 * (double) time.tv_nsec : 0.0;
 }
+
+clockid_t threadCpuClock (pthread_t thread)
+{
+    clockid_t clock {};
+    return ::pthread_getcpuclockid (thread, &clock) == 0 ? clock : CLOCK_THREAD_CPUTIME_ID;
+}
+
+// CPU seconds of one task (a thread, or a single-threaded process) from /proc: nanosecond-exact
+// from schedstat, in clock ticks from stat where a kernel has no schedstat.
+double taskCpuSeconds (const juce::File& task)
+{
+    const auto schedstat = task.getChildFile ("schedstat");
+
+    if (schedstat.exists())
+        return 1.0e-9 * (double) schedstat.loadFileAsString().getLargeIntValue();
+
+    // utime and stime are the 14th and 15th fields; the name in parentheses may hold spaces.
+    const auto stat = task.getChildFile ("stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+    return fields.size() > 12 ? (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) ::sysconf (_SC_CLK_TCK)
+                              : 0.0;
+}
+
+// The framework's timer threads, the host's and the plug-in's (each copy of the framework has
+// one): an open editor's timers and its window's vertical-blank timer wake them.
+double timerThreadsCpuSeconds()
+{
+    double seconds = 0.0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == "JUCE Timer")
+            seconds += taskCpuSeconds (task);
+
+    return seconds;
+}
+
+// How often the calling thread has gone to sleep and been woken again.
+double sleepsOfThisThread()
+{
+    const auto status = juce::File ("/proc/thread-self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("\nvoluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
+}
+
+// The X server that shows our windows: the process named in the lock file of DISPLAY's display
+// number. Its CPU time is read from its process clock (all its threads), or where that clock
+// cannot be read, its main thread's from /proc.
+class DisplayServer
+{
+public:
+    DisplayServer()
+    {
+        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        const auto host = display.upToFirstOccurrenceOf (":", false, false);
+        const auto number = display.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
+
+        if (! (host.isEmpty() || host == "unix") || number.isEmpty() || ! number.containsOnly ("0123456789"))
+        {
+            problem = "DISPLAY " + display + " is not a local X server";
+            return;
+        }
+
+        const juce::File lock ("/tmp/.X" + number + "-lock");
+        const auto pidText = lock.loadFileAsString().trim();
+
+        if (pidText.isEmpty() || ! pidText.containsOnly ("0123456789"))
+        {
+            problem = "no process id in " + lock.getFullPathName();
+            return;
+        }
+
+        const auto candidate = (pid_t) pidText.getIntValue();
+        name = juce::File ("/proc/" + pidText + "/comm").loadFileAsString().trim();
+
+        // A lock file left behind by a server that died names no X server, or another process.
+        if (! name.startsWithChar ('X'))
+        {
+            problem = lock.getFullPathName() + " names process " + pidText + ", not an X server";
+            return;
+        }
+
+        pid = candidate;
+        hasClock = ::clock_getcpuclockid (pid, &clock) == 0 && cpuSeconds (clock) > 0.0;
+    }
+
+    bool isFound() const  { return pid > 0; }
+
+    juce::String describe() const
+    {
+        return isFound() ? name + " (pid " + juce::String (pid) + (hasClock ? ")" : ", CPU time from /proc)")
+                         : "no X server found (" + problem + ")";
+    }
+
+    double cpuSecondsUsed() const
+    {
+        if (! isFound())
+            return 0.0;
+
+        return hasClock ? cpuSeconds (clock) : taskCpuSeconds (juce::File ("/proc/" + juce::String (pid)));
+    }
+
+private:
+    pid_t pid = 0;
+    clockid_t clock {};
+    bool hasClock = false;
+    juce::String name, problem;
+};
 
 double median (std::vector<double> values)
 {
@@ -98,6 +230,8 @@ public:
         stop = true;
         thread.join();
     }
+
+    clockid_t cpuClock()  { return threadCpuClock (thread.native_handle()); }
 
 private:
     void run()
@@ -163,6 +297,64 @@ private:
     Display* display;
 };
 
+// CPU seconds used so far, by part.
+struct CpuReading
+{
+    double wall, messageThread, timerThreads, displayServer, audioThread, process, messageThreadWakeUps;
+};
+
+struct CpuClocks
+{
+    clockid_t messageThread, audioThread;
+    const DisplayServer& displayServer;
+
+    // On the message thread, whose sleeps it counts.
+    CpuReading read() const
+    {
+        return { 0.001 * juce::Time::getMillisecondCounterHiRes(), cpuSeconds (messageThread), timerThreadsCpuSeconds(),
+                 displayServer.cpuSecondsUsed(),
+                 cpuSeconds (audioThread), cpuSeconds (CLOCK_PROCESS_CPUTIME_ID), sleepsOfThisThread() };
+    }
+};
+
+// Percent of one core that each part used between two readings.
+struct CpuShare
+{
+    CpuShare (const CpuReading& from, const CpuReading& to)
+    {
+        const auto percent = [seconds = to.wall - from.wall] (double a, double b) { return 100.0 * (b - a) / seconds; };
+        messageThread = percent (from.messageThread, to.messageThread);
+        timerThreads = percent (from.timerThreads, to.timerThreads);
+        displayServer = percent (from.displayServer, to.displayServer);
+        process = percent (from.process, to.process);
+        otherThreads = process - messageThread - timerThreads - percent (from.audioThread, to.audioThread);
+        wakeUpsPerSecond = (to.messageThreadWakeUps - from.messageThreadWakeUps) / (to.wall - from.wall);
+    }
+
+    CpuShare operator- (const CpuShare& other) const
+    {
+        auto difference = *this;
+        difference.messageThread -= other.messageThread;
+        difference.timerThreads -= other.timerThreads;
+        difference.displayServer -= other.displayServer;
+        difference.process -= other.process;
+        difference.otherThreads -= other.otherThreads;
+        difference.wakeUpsPerSecond -= other.wakeUpsPerSecond;
+        return difference;
+    }
+
+    double editor() const  { return messageThread + timerThreads + displayServer; }
+
+    double messageThread, timerThreads, displayServer, otherThreads, process, wakeUpsPerSecond;
+};
+
+CpuShare measurePhase (const CpuClocks& clocks, int milliseconds)
+{
+    const auto start = clocks.read();
+    pumpFor (milliseconds);
+    return { start, clocks.read() };
+}
+
 void BM_HostedEditorCost (benchmark::State& state)
 {
     const int width = (int) state.range (0);
@@ -195,19 +387,24 @@ void BM_HostedEditorCost (benchmark::State& state)
 
     instance->prepareToPlay (sampleRate, blockSize);
     const Heartbeat heartbeat;
-    std::vector<double> costs, openTimes;
+    const DisplayServer displayServer;
+    std::vector<CpuShare> costs;
+    std::vector<double> openTimes;
+
+    std::fprintf (stderr, "HostedEditorCost/%d: X server: %s\n", width, displayServer.describe().toRawUTF8());
+
+    if (! displayServer.isFound())
+        state.SetLabel ("no X server found: its part is not counted");
 
     for (auto _ : state)
     {
         RealTimeAudio audio (*instance);
+        const CpuClocks clocks { threadCpuClock (::pthread_self()), audio.cpuClock(), displayServer };
         pumpFor (500);
 
         for (int round = 0; round < rounds; ++round)
         {
-            auto cpu = processCpuSeconds();
-            auto wall = juce::Time::getMillisecondCounterHiRes();
-            pumpFor (phaseMilliseconds);
-            const double closed = (processCpuSeconds() - cpu) / (0.001 * (juce::Time::getMillisecondCounterHiRes() - wall));
+            const auto closed = measurePhase (clocks, phaseMilliseconds);
 
             const auto openStart = juce::Time::getMillisecondCounterHiRes();
             std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
@@ -238,11 +435,13 @@ void BM_HostedEditorCost (benchmark::State& state)
                 return;
             }
 
-            cpu = processCpuSeconds();
-            wall = juce::Time::getMillisecondCounterHiRes();
-            pumpFor (phaseMilliseconds);
-            const double open = (processCpuSeconds() - cpu) / (0.001 * (juce::Time::getMillisecondCounterHiRes() - wall));
-            costs.push_back (100.0 * (open - closed));
+            const auto cost = measurePhase (clocks, phaseMilliseconds) - closed;
+            costs.push_back (cost);
+            std::fprintf (stderr,
+                          "HostedEditorCost/%d round %d: editor %.2f %% (message thread %.2f, timer threads %.2f, X server %.2f), "
+                          "other threads %.2f, whole process %.2f; message thread woken %.0f times a second more; open %.0f ms\n",
+                          width, round + 1, cost.editor(), cost.messageThread, cost.timerThreads, cost.displayServer,
+                          cost.otherThreads, cost.process, cost.wakeUpsPerSecond, openTimes.back());
 
             instance->editorBeingDeleted (editor.get());
             editor.reset();
@@ -251,9 +450,26 @@ void BM_HostedEditorCost (benchmark::State& state)
     }
 
     instance->releaseResources();
-    state.counters["editor_cpu_pct"] = median (costs);
-    state.counters["editor_cpu_pct_min"] = *std::min_element (costs.begin(), costs.end());
-    state.counters["editor_cpu_pct_max"] = *std::max_element (costs.begin(), costs.end());
+
+    const auto medianOf = [&costs] (double (*part) (const CpuShare&))
+    {
+        std::vector<double> values;
+        for (const auto& cost : costs)
+            values.push_back (part (cost));
+        return median (values);
+    };
+
+    const auto [least, most] = std::minmax_element (costs.begin(), costs.end(),
+                                                    [] (const CpuShare& a, const CpuShare& b) { return a.editor() < b.editor(); });
+    state.counters["editor_cpu_pct"] = medianOf ([] (const CpuShare& c) { return c.editor(); });
+    state.counters["editor_cpu_pct_min"] = least->editor();
+    state.counters["editor_cpu_pct_max"] = most->editor();
+    state.counters["message_thread_pct"] = medianOf ([] (const CpuShare& c) { return c.messageThread; });
+    state.counters["timer_threads_pct"] = medianOf ([] (const CpuShare& c) { return c.timerThreads; });
+    state.counters["display_server_pct"] = medianOf ([] (const CpuShare& c) { return c.displayServer; });
+    state.counters["other_threads_pct"] = medianOf ([] (const CpuShare& c) { return c.otherThreads; });
+    state.counters["wakeups_per_s"] = medianOf ([] (const CpuShare& c) { return c.wakeUpsPerSecond; });
+    state.counters["process_cpu_pct"] = medianOf ([] (const CpuShare& c) { return c.process; });
     state.counters["open_ms"] = median (openTimes);
 }
 } // namespace
