@@ -44,7 +44,8 @@ private:
     ProductInfo productInfo;
     QuenfieldGUI mainPanel;
     MenuBar menuBar;
-    juce::TooltipWindow tooltips { this };
+    // One for every editor open in the process: each would otherwise show the same tip.
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldAudioProcessorEditor)
 };

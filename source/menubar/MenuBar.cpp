@@ -65,6 +65,10 @@ MenuBar::MenuBar()
         button->setTooltip (tip);
     }
 
+    // Screen readers hear A and B as a pair of radio buttons, one of them on.
+    slotAButton.setRadioGroupId (1);
+    slotBButton.setRadioGroupId (1);
+
     slotAButton.onClick = [this] { switchSlot (false); };
     slotBButton.onClick = [this] { switchSlot (true); };
     copyButton.onClick = [this] { copySlot(); };
