@@ -309,7 +309,12 @@ TEST_F (HostedPlugin, ATypedValueAndItsUndoEachReachTheHostAsOneGesture)
     EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
     EXPECT_NEAR (outputGain.getValue(), (12.5f + 48.0f) / 96.0f, 1e-4f);
 
+    // A click on the bar between the names and the preset button gives the plug-in's window the
+    // keyboard back, as a user would before pressing its keys.
     host.events.clear();
+    const auto empty = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() / 4, barHeight / 2);
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (empty.x), juce::String (empty.y), "click", "1" }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     ASSERT_TRUE (xdotool ({ "key", "ctrl+z" }));
     EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end"); })) << host.events.joinIntoString (", ");
     EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
