@@ -54,15 +54,17 @@ MenuBar::MenuBar()
     undoButton.setSymbol (IconButton::Symbol::undo);
     redoButton.setSymbol (IconButton::Symbol::redo);
 
-    const std::pair<IconButton*, const char*> tips[] = {
-        { &slotAButton, "Settings A" }, { &slotBButton, "Settings B" },
-        { &undoButton, "Undo (Ctrl+Z)" }, { &redoButton, "Redo (Ctrl+Shift+Z or Ctrl+Y)" },
+    const struct { IconButton* button; const char* title; const char* tip; } texts[] = {
+        { &slotAButton, "Settings A", "Switch to settings A" },
+        { &slotBButton, "Settings B", "Switch to settings B" },
+        { &undoButton, "Undo", "Undo (Ctrl+Z)" },
+        { &redoButton, "Redo", "Redo (Ctrl+Shift+Z or Ctrl+Y)" },
     };
 
-    for (const auto& [button, tip] : tips)
+    for (const auto& t : texts)
     {
-        button->setTitle (juce::String (tip).upToFirstOccurrenceOf (" (", false, false));
-        button->setTooltip (tip);
+        t.button->setTitle (t.title);
+        t.button->setTooltip (t.tip);
     }
 
     // Screen readers hear A and B as a pair of radio buttons, one of them on.

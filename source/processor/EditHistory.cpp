@@ -2,6 +2,9 @@
 
 #include "dsp/ExactlyEqual.h"
 
+#include <algorithm>
+#include <iterator>
+
 EditHistory::EditHistory (juce::AudioProcessorValueTreeState& tree, SettingsSlots& s)
     : parameters (tree), slots (s)
 {
