@@ -68,6 +68,29 @@ juce::Point<int> QuenfieldAudioProcessorEditor::getInitialSize (const ProductInf
     return { (int) size.x, (int) size.y };
 }
 
+bool QuenfieldAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    const bool undo = letter == 'z' && ! mods.isShiftDown();
+    const bool redo = (letter == 'z' && mods.isShiftDown()) || (letter == 'y' && ! mods.isShiftDown());
+
+    if (! undo && ! redo)
+        return false;
+
+    if (undo)
+        pluginProcessor.history.undo();
+    else
+        pluginProcessor.history.redo();
+
+    menuBar.refreshEditButtons();
+    return true;
+}
+
 void QuenfieldAudioProcessorEditor::paint (juce::Graphics&)
 {
     // The menu bar and the panel cover the editor.

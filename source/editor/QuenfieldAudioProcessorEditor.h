@@ -21,6 +21,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, whichever control has the focus: the knobs pass
+    // keys with modifiers on to here.
+    bool keyPressed (const juce::KeyPress&) override;
 
     // The size the editor opens at, given the usable height of the primary display (none when
     // there is no display).
@@ -41,6 +44,8 @@ private:
     ProductInfo productInfo;
     QuenfieldGUI mainPanel;
     MenuBar menuBar;
+    // One for every editor open in the process: each would otherwise show the same tip.
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldAudioProcessorEditor)
 };

@@ -49,9 +49,47 @@ MenuBar::MenuBar()
     presetButton.onClick = [this] { showPresetMenu(); };
     saveButton.onClick = [this] { showSaveDialog(); };
 
+    slotAButton.setLabelText ("A");
+    slotBButton.setLabelText ("B");
+    undoButton.setSymbol (IconButton::Symbol::undo);
+    redoButton.setSymbol (IconButton::Symbol::redo);
+
+    const struct { IconButton* button; const char* title; const char* tip; } texts[] = {
+        { &slotAButton, "Settings A", "Switch to settings A" },
+        { &slotBButton, "Settings B", "Switch to settings B" },
+        { &undoButton, "Undo", "Undo (Ctrl+Z)" },
+        { &redoButton, "Redo", "Redo (Ctrl+Shift+Z or Ctrl+Y)" },
+    };
+
+    for (const auto& t : texts)
+    {
+        t.button->setTitle (t.title);
+        t.button->setTooltip (t.tip);
+    }
+
+    // Screen readers hear A and B as a pair of radio buttons, one of them on.
+    slotAButton.setRadioGroupId (1);
+    slotBButton.setRadioGroupId (1);
+
+    slotAButton.onClick = [this] { switchSlot (false); };
+    slotBButton.onClick = [this] { switchSlot (true); };
+    copyButton.onClick = [this] { copySlot(); };
+    undoButton.onClick = [this] { undoOrRedo (true); };
+    redoButton.onClick = [this] { undoOrRedo (false); };
+
+    // The keyboard reaches these before the preset and save buttons, so that Tab from "Save"
+    // still goes on to the first knob.
+    int focusOrder = 0;
+    for (auto* b : { &slotAButton, &slotBButton, &copyButton, &undoButton, &redoButton })
+    {
+        b->setExplicitFocusOrder (++focusOrder);
+        addAndMakeVisible (b);
+    }
+
     logo = juce::Drawable::createFromImageData (ProductLogo::svg, sizeof (ProductLogo::svg) - 1);
 
     refreshPresetLabel();
+    refreshEditButtons();
     startTimer (125);
 }
 
@@ -71,6 +109,7 @@ void MenuBar::setProcessor (QuenfieldAudioProcessor* newProcessor)
     processor = newProcessor;
     presets = processor != nullptr ? std::make_unique<PresetLibrary> (processor->presets) : nullptr;
     refreshPresetLabel();
+    refreshEditButtons();
 }
 
 void MenuBar::refreshPresetLabel()
@@ -90,9 +129,60 @@ void MenuBar::refreshPresetLabel()
     presetButton.setButtonText (text);
 }
 
+void MenuBar::refreshEditButtons()
+{
+    const bool onB = processor != nullptr && processor->slots.getActive() == SettingsSlots::Slot::b;
+    slotAButton.setToggleState (processor != nullptr && ! onB, juce::dontSendNotification);
+    slotBButton.setToggleState (onB, juce::dontSendNotification);
+
+    const juce::String from = onB ? "B" : "A", to = onB ? "A" : "B";
+
+    if (copyButton.getLabelText() != from + ">" + to)
+    {
+        copyButton.setLabelText (from + ">" + to);
+        copyButton.setTitle ("Copy " + from + " to " + to);
+        copyButton.setTooltip ("Copy settings " + from + " onto " + to);
+    }
+
+    undoButton.setEnabled (processor != nullptr && processor->history.canUndo());
+    redoButton.setEnabled (processor != nullptr && processor->history.canRedo());
+}
+
+void MenuBar::switchSlot (bool toB)
+{
+    if (processor == nullptr)
+        return;
+
+    processor->switchToSlot (toB ? SettingsSlots::Slot::b : SettingsSlots::Slot::a);
+    refreshEditButtons();
+}
+
+void MenuBar::copySlot()
+{
+    if (processor == nullptr)
+        return;
+
+    processor->copyActiveSlotOntoOther();
+    refreshEditButtons();
+}
+
+void MenuBar::undoOrRedo (bool undo)
+{
+    if (processor == nullptr)
+        return;
+
+    if (undo)
+        processor->history.undo();
+    else
+        processor->history.redo();
+
+    refreshEditButtons();
+}
+
 void MenuBar::timerCallback()
 {
     refreshPresetLabel();
+    refreshEditButtons();
 }
 
 //==============================================================================
@@ -150,6 +240,25 @@ void MenuBar::resized()
 
     presetButton.setBounds (roundi (presetX), buttonTop, presetWidth, buttonHeight);
     saveButton.setBounds (roundi (0.01f * W + (float) presetWidth + presetX), buttonTop, roundi (1.8f * H), buttonHeight);
+
+    // On the right, in bar heights: A and B close together with the copy beside them, then undo
+    // and redo as a pair of their own.
+    struct Place { IconButton* button; float gapBefore, width; };
+    const Place places[] = { { &slotAButton, 0.0f, 1.0f }, { &slotBButton, 0.1f, 1.0f }, { &copyButton, 0.15f, 1.8f },
+                             { &undoButton, 0.45f, 1.0f }, { &redoButton, 0.1f, 1.0f } };
+
+    float total = 0.0f;
+    for (const auto& p : places)
+        total += p.gapBefore + p.width;
+
+    auto x = W - 0.02f * W - total * H;
+
+    for (const auto& p : places)
+    {
+        x += p.gapBefore * H;
+        p.button->setBounds (roundi (x), buttonTop, roundi (x + p.width * H) - roundi (x), buttonHeight);
+        x += p.width * H;
+    }
 }
 
 //==============================================================================
@@ -215,7 +324,7 @@ juce::PopupMenu MenuBar::createPresetMenu (const juce::StringArray& userNames) c
 
 void MenuBar::handlePresetMenuResult (int result, const juce::StringArray& shownUserNames)
 {
-    if (presets == nullptr)
+    if (presets == nullptr || processor == nullptr)
         return;
 
     using Action = PresetLibrary::MenuChoice::Action;
@@ -224,14 +333,20 @@ void MenuBar::handlePresetMenuResult (int result, const juce::StringArray& shown
     switch (choice.action)
     {
         case Action::loadFactory:
+        {
+            const EditHistory::Action step (processor->history);
             presets->loadFactoryPreset (choice.name);
             refreshPresetLabel();
             break;
+        }
 
         case Action::loadUser:
+        {
+            const EditHistory::Action step (processor->history);
             if (presets->loadUserPreset (choice.name))
                 refreshPresetLabel();
             break;
+        }
 
         case Action::rename:  showRenameDialog (choice.name); break;
         case Action::remove:  showDeleteDialog (choice.name); break;

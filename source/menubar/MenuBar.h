@@ -13,7 +13,9 @@
 class QuenfieldAudioProcessor;
 
 // The strip along the top of the editor: logo and names, the preset button with the current
-// preset's name, and the save button. The preset button opens the preset menu (factory presets,
+// preset's name, the save button, and on the right the A/B buttons with the copy between the two
+// slots, and undo and redo. The processor's SettingsSlots and EditHistory decide; the bar shows
+// their state (polled on its timer) and asks. The preset button opens the preset menu (factory presets,
 // and the user's presets with "Load", "Rename" and "Delete"); saving, renaming and deleting go
 // through dialogs. Menus and dialogs are asynchronous; their callbacks do nothing once the bar is
 // gone. The bar polls the processor for the current preset: the processor sends no notifications.
@@ -27,6 +29,8 @@ public:
     // Set once by the editor; until then the buttons do nothing.
     void setProcessor (QuenfieldAudioProcessor*);
     void refreshPresetLabel();
+    // The A/B buttons show the slot in use; undo and redo are enabled when there is a step.
+    void refreshEditButtons();
 
     void timerCallback() override;
     void paint (juce::Graphics&) override;
@@ -61,6 +65,10 @@ private:
     // The factory presets, with the current one ticked, and each listed user preset as a sub-menu.
     juce::PopupMenu createPresetMenu (const juce::StringArray& userNames) const;
 
+    void switchSlot (bool toB);
+    void copySlot();
+    void undoOrRedo (bool undo);
+
     juce::Rectangle<float> getLogoArea() const;
     juce::Rectangle<int> getProductNameArea() const;
     juce::Rectangle<int> getMakerNameArea() const;
@@ -86,6 +94,8 @@ private:
 
     IconButton presetButton { "Preset" };
     IconButton saveButton { "Save" };
+    IconButton slotAButton { "A" }, slotBButton { "B" }, copyButton { "Copy" };
+    IconButton undoButton { "Undo" }, redoButton { "Redo" };
 
     // Shared with the open menu, whose window the framework deletes a moment after the menu
     // closes, possibly after the bar has gone.

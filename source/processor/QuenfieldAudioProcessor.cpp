@@ -89,7 +89,11 @@ void QuenfieldAudioProcessor::setCurrentProgram (int index)
     const auto names = PresetSession::getFactoryPresetNames();
 
     if (juce::isPositiveAndBelow (index, names.size()))
+    {
         presets.loadFactoryPreset (names[index]);
+        // The host's own preset menu: an undo must not lead back past it.
+        history.forget();
+    }
 }
 
 const juce::String QuenfieldAudioProcessor::getProgramName (int index)
@@ -189,6 +193,9 @@ void QuenfieldAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("uiCurrentPresetIsUser", record.isUser, nullptr);
     state.setProperty ("uiCurrentPresetModified", record.isModified, nullptr);
 
+    if (auto slotTree = SettingsSlots::toTree (slots.getState(), getParameterValues()); slotTree.isValid())
+        state.appendChild (slotTree, nullptr);
+
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -209,7 +216,33 @@ void QuenfieldAudioProcessor::setStateInformation (const void* data, int sizeInB
     const bool isUser = SafeXmlReader::readFlag (tree, "uiCurrentPresetIsUser");
     const bool isModified = SafeXmlReader::readFlag (tree, "uiCurrentPresetModified");
 
+    // The slots are not parameters: taken out before the parameters' tree sees them, so that it
+    // never keeps them (a user preset saved later would carry them along).
+    const auto slotTree = tree.getChildWithName (SettingsSlots::elementType).createCopy();
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (SettingsSlots::elementType))
+            tree.removeChild (i, nullptr);
+
     presets.restoreState (std::move (tree), name, isUser, isModified);
+
+    slots.setState (SettingsSlots::fromTree (slotTree, getParameterValues(),
+                                             [this] (size_t index, double value) { return heldValue (index, value); }));
+    history.forget();
+}
+
+void QuenfieldAudioProcessor::switchToSlot (SettingsSlots::Slot slot)
+{
+    const EditHistory::Action action (history);
+
+    if (const auto target = slots.switchTo (slot, getParameterValues()))
+        history.setAsGestures (*target);
+}
+
+void QuenfieldAudioProcessor::copyActiveSlotOntoOther()
+{
+    const EditHistory::Action action (history);
+    slots.copyActiveOntoInactive (getParameterValues());
 }
 
 QuenfieldAudioProcessor::ParameterValues QuenfieldAudioProcessor::getParameterValues() const

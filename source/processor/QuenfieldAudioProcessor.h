@@ -5,7 +5,9 @@
 #include <array>
 #include <atomic>
 
+#include "EditHistory.h"
 #include "Parameters.h"
+#include "SettingsSlots.h"
 #include "dsp/VocalChain.h"
 #include "presets/PresetParameters.h"
 #include "presets/PresetSession.h"
@@ -96,6 +98,17 @@ public:
     PresetSession presets { *this };
 
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f }, outputLevelL { 0.0f }, outputLevelR { 0.0f };
+
+    // A/B settings and the editor's undo history; message thread, except that a restored state
+    // sets the slots and clears the history from whatever thread the host restores it on.
+    SettingsSlots slots;
+    EditHistory history { apvts, slots };
+
+    // Stores the parameters into the active slot and applies `slot`'s values, as one step of the
+    // history and one gesture per changed parameter.
+    void switchToSlot (SettingsSlots::Slot slot);
+    // The other slot becomes a copy of the current settings, as one step of the history.
+    void copyActiveSlotOntoOther();
 
 private:
     // Each parameter's raw-value atomic, looked up once at construction.

@@ -68,6 +68,14 @@ juce::String valueOf (juce::AccessibilityHandler& handler)
 
 TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
 {
+    auto barButton = [this] (const juce::String& name) -> juce::Component*
+    {
+        for (auto* child : bar->getChildren())
+            if (child->getName() == name)
+                return child;
+        return nullptr;
+    };
+
     processor.inputLevelL = 0.5f;   // -6.0 dB
     processor.outputLevelR = 2.0f;  // +6.0 dB
     processor.presets.loadFactoryPreset ("Warm");
@@ -93,6 +101,11 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
         { "output knob",     &Access::knob (*panel, "outputGain"),  "Output Gain",           "0.0 dB",   Role::slider, true, false },
         { "preset button",   &MenuBarTestAccess::presetButton (*bar), "Warm *",              "(no value)", Role::button, false, true },
         { "save button",     &MenuBarTestAccess::saveButton (*bar),   "Save",                "(no value)", Role::button, false, true },
+        { "A button",        barButton ("A"),     "Settings A",  "On",         Role::radioButton, false, true },
+        { "B button",        barButton ("B"),     "Settings B",  "Off",        Role::radioButton, false, true },
+        { "copy button",     barButton ("Copy"),  "Copy A to B", "(no value)", Role::button, false, true },
+        { "undo button",     barButton ("Undo"),  "Undo",        "(no value)", Role::button, false, true },
+        { "redo button",     barButton ("Redo"),  "Redo",        "(no value)", Role::button, false, true },
         { "input meter",     &Access::inputMeter (*panel),  "Input level",  "left -6.0 dB, right below -60 dB", Role::progressBar, false, false },
         { "output meter",    &Access::outputMeter (*panel), "Output level", "left below -60 dB, right 6.0 dB",  Role::progressBar, false, false },
     };
@@ -100,6 +113,7 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        ASSERT_NE (c.component, nullptr);
         auto* handler = c.component->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr);
 

@@ -31,5 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fuzzing::fail ("saving after restoring gave other bytes");
 
     fuzzing::checkParametersAndAudio (p);
+
+    // The A/B slot the block brought: switching to it gives values in range as well.
+    p.switchToSlot (SettingsSlots::other (p.slots.getActive()));
+    fuzzing::checkParametersAndAudio (p);
     return 0;
 }

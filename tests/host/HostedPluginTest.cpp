@@ -272,8 +272,9 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 } // namespace
 
 // A value typed into a read-out of the hosted editor, with real clicks and keys: the host hears a
-// gesture begin, the value and the gesture end, so that it records it in touch or latch mode.
-TEST_F (HostedPlugin, ATypedValueReachesTheHostAsOneGesture)
+// gesture begin, the value and the gesture end, so that it records it in touch or latch mode. Its
+// undo with Ctrl+Z reaches the host the same way, as an ordinary change.
+TEST_F (HostedPlugin, ATypedValueAndItsUndoEachReachTheHostAsOneGesture)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
@@ -307,6 +308,17 @@ TEST_F (HostedPlugin, ATypedValueReachesTheHostAsOneGesture)
     EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end"); })) << host.events.joinIntoString (", ");
     EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
     EXPECT_NEAR (outputGain.getValue(), (12.5f + 48.0f) / 96.0f, 1e-4f);
+
+    // A click on the bar between the names and the preset button gives the plug-in's window the
+    // keyboard back, as a user would before pressing its keys.
+    host.events.clear();
+    const auto empty = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() / 4, barHeight / 2);
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (empty.x), juce::String (empty.y), "click", "1" }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+z" }));
+    EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end"); })) << host.events.joinIntoString (", ");
+    EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
+    EXPECT_NEAR (outputGain.getValue(), 0.5f, 1e-4f);
 
     instance->editorBeingDeleted (editor.get());
     editor.reset();

@@ -302,3 +302,93 @@ TEST_F (UserDrivenEditor, ReachesAKnobWithTabAndMovesItWithKeys)
         << processor.getParameterValue ("inputGain");
     EXPECT_EQ (readOut.getText(), "+6.5 dB");
 }
+
+namespace
+{
+IconButton& barButton (MenuBar& bar, const juce::String& name)
+{
+    for (auto* child : bar.getChildren())
+        if (auto* b = dynamic_cast<IconButton*> (child); b != nullptr && b->getName() == name)
+            return *b;
+
+    ADD_FAILURE() << "no button " << name;
+    static IconButton none ("none");
+    return none;
+}
+} // namespace
+
+// A/B and undo/redo as a user reaches them: a preset from the menu, the B button, a knob moved
+// with its keys, then Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y pressed while the knob has the focus (the
+// knob's own keys must leave them to the editor), and the bar's undo button. Pictures of the bar
+// at the smallest, a middle and the largest size.
+TEST_F (UserDrivenEditor, SwitchesABAndUndoesWithKeysAndButtons)
+{
+    QuenfieldGUI* panel = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
+            panel = p;
+    ASSERT_NE (panel, nullptr);
+
+    auto& knob = QuenfieldGUITestAccess::knob (*panel, "inputGain");
+    auto value = [this] (const char* id) { return processor.getParameterValue (id); };
+    auto& undoButton = barButton (*bar, "Undo");
+    auto& redoButton = barButton (*bar, "Redo");
+    auto& slotB = barButton (*bar, "B");
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! undoButton.isEnabled() && ! redoButton.isEnabled(); }));
+    EXPECT_EQ (undoButton.getTitle(), "Undo");
+    EXPECT_EQ (barButton (*bar, "Copy").getLabelText(), "A>B");
+
+    ASSERT_NO_FATAL_FAILURE (choose ({ "Warm" }));
+    ASSERT_TRUE (pumpUntil ([&] { return exactlyEqual (value ("lpfFreq"), 16500.0f) && undoButton.isEnabled(); }));
+
+    ASSERT_TRUE (clickAt (centreOf (slotB)));
+    ASSERT_TRUE (pumpUntil ([&] { return slotB.getToggleState(); }));
+    EXPECT_EQ (processor.slots.getActive(), SettingsSlots::Slot::b);
+    EXPECT_EQ (barButton (*bar, "Copy").getLabelText(), "B>A");
+
+    knob.grabKeyboardFocus();
+    ASSERT_TRUE (pumpUntil ([&] { return knob.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (xdotool ({ "key", "Up" }));
+    ASSERT_TRUE (pumpUntil ([&] { return std::abs (value ("inputGain") - 0.96f) < 1e-3f; }));
+
+    for (auto size : { juce::Point<int> (400, 200), { 900, 450 }, { 1600, 800 } })
+    {
+        editor->setSize (size.x, size.y);
+        pumpFor (150);
+        EXPECT_TRUE (writePng (editor->createComponentSnapshot (editor->getLocalBounds()),
+                               "editor-ab-undo-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png"));
+
+        // Every button of the bar inside it, none over another.
+        juce::Array<juce::Rectangle<int>> taken;
+        for (auto* child : bar->getChildren())
+        {
+            const auto b = child->getBounds();
+            EXPECT_TRUE (bar->getLocalBounds().getHorizontalRange().contains (b.getHorizontalRange())) << child->getName();
+            for (const auto& other : taken)
+                EXPECT_FALSE (other.intersects (b)) << child->getName() << " at " << size.x;
+            taken.add (b);
+        }
+    }
+
+    ASSERT_TRUE (knob.hasKeyboardFocus (false));
+    const std::pair<const char*, std::function<bool()>> steps[] = {
+        { "ctrl+z", [&] { return std::abs (value ("inputGain")) < 1e-6f; } },                                 // the knob
+        { "ctrl+z", [&] { return processor.slots.getActive() == SettingsSlots::Slot::a; } },                  // the switch
+        { "ctrl+z", [&] { return exactlyEqual (value ("lpfFreq"), 20000.0f); } },                             // the preset
+        { "ctrl+shift+z", [&] { return exactlyEqual (value ("lpfFreq"), 16500.0f); } },
+        { "ctrl+y", [&] { return processor.slots.getActive() == SettingsSlots::Slot::b; } },
+    };
+
+    for (const auto& [key, reached] : steps)
+    {
+        ASSERT_TRUE (xdotool ({ "key", key }));
+        EXPECT_TRUE (pumpUntil (reached)) << key;
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return redoButton.isEnabled(); }));
+    ASSERT_TRUE (clickAt (centreOf (undoButton)));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.slots.getActive() == SettingsSlots::Slot::a && ! slotB.getToggleState(); }));
+    ASSERT_TRUE (clickAt (centreOf (undoButton)));
+    EXPECT_TRUE (pumpUntil ([&] { return ! undoButton.isEnabled() && exactlyEqual (value ("lpfFreq"), 20000.0f); }));
+}

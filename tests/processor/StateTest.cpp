@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorTestHelpers.h"
+#include <map>
 
 using namespace testhelpers;
 
@@ -170,4 +171,112 @@ TEST (State, PartialAndForeignBlocksFollowTheParameterTreesRules)
     EXPECT_FLOAT_EQ (p.getParameterValue ("reverbSize"), 70.0f);
     EXPECT_TRUE (p.presets.isCurrentPresetUser());
     EXPECT_TRUE (p.presets.isCurrentPresetModified());
+}
+
+namespace
+{
+// The values switching to the other slot would bring.
+std::map<juce::String, float> otherSlotOf (QuenfieldAudioProcessor& p)
+{
+    const auto active = p.slots.getActive();
+    p.switchToSlot (SettingsSlots::other (active));
+
+    std::map<juce::String, float> values;
+    for (const auto& row : Parameters::table)
+        values[row.id] = p.getParameterValue (row.id);
+
+    p.switchToSlot (active);
+    return values;
+}
+} // namespace
+
+TEST (State, BothABSlotsRoundTripAndAStateWithoutThemLoadsAsBefore)
+{
+    QuenfieldAudioProcessor source;
+    source.presets.loadFactoryPreset ("Warm");
+    source.switchToSlot (SettingsSlots::Slot::b);
+    setParams (source, { { "hpfFreq", 123.45f }, { "spaceBypass", 1.0f } });
+    const auto block = saveState (source);
+
+    QuenfieldAudioProcessor target;
+    restore (target, block);
+
+    EXPECT_EQ (target.slots.getActive(), SettingsSlots::Slot::b);
+    for (const auto& p : Parameters::table)
+        EXPECT_EQ (target.getParameterValue (p.id), source.getParameterValue (p.id)) << p.id;
+    EXPECT_EQ (otherSlotOf (target), otherSlotOf (source));
+    EXPECT_EQ (saveState (target), block);
+
+    // The parameters' own tree never keeps the slots: a user preset saved from it carries none.
+    EXPECT_FALSE (target.apvts.copyState().getChildWithName (SettingsSlots::elementType).isValid());
+
+    // A state saved before there were slots: the parameters and the record as before, A active and
+    // B a copy of what was loaded. Such a state is also what a plug-in that never used B saves.
+    QuenfieldAudioProcessor old;
+    old.presets.loadFactoryPreset ("Rap");
+    const auto oldBlock = saveState (old);
+    EXPECT_FALSE (xmlOf (oldBlock).contains (SettingsSlots::elementType));
+
+    restore (target, oldBlock);
+    EXPECT_EQ (target.slots.getActive(), SettingsSlots::Slot::a);
+    EXPECT_EQ (saveState (target), oldBlock);
+    EXPECT_EQ (target.presets.getCurrentPresetDisplayName(), "Rap");
+    target.switchToSlot (SettingsSlots::Slot::b);
+    EXPECT_FLOAT_EQ (target.getParameterValue ("compRatio"), 6.0f);
+}
+
+TEST (State, ADamagedABSlotLoadsWhatIsValidClamped)
+{
+    const juce::String parameters = "<PARAM id=\"midGain\" value=\"2\"/><PARAM id=\"lowGain\" value=\"1\"/>"
+                                    "<PARAM id=\"hpfFreq\" value=\"100\"/><PARAM id=\"width\" value=\"100\"/>";
+
+    struct Case
+    {
+        const char* what;
+        const char* slot;
+        SettingsSlots::Slot active;
+        std::map<juce::String, float> other;   // the other slot's values; any not listed: as loaded
+    };
+
+    const Case cases[] = {
+        { "a few entries", "<ABSLOT active=\"B\"><PARAM id=\"midGain\" value=\"-4\"/></ABSLOT>",
+          SettingsSlots::Slot::b, { { "midGain", -4.0f }, { "lowGain", 1.0f } } },
+        { "out of range and odd numbers",
+          "<ABSLOT active=\"A\"><PARAM id=\"midGain\" value=\"1e30\"/><PARAM id=\"hpfFreq\" value=\"-inf\"/>"
+          "<PARAM id=\"width\" value=\"1e3099999999999\"/><PARAM id=\"lowGain\" value=\"nan\"/>"
+          "<PARAM id=\"reverbMix\" value=\" 12.345x\"/><PARAM id=\"compBypass\" value=\"7\"/></ABSLOT>",
+          SettingsSlots::Slot::a, { { "midGain", 18.0f }, { "hpfFreq", 20.0f }, { "width", 100.0f }, { "lowGain", 1.0f },
+                                    { "reverbMix", 12.35f }, { "compBypass", 1.0f } } },
+        { "unknown entries, no values, another active name",
+          "<ABSLOT active=\"b\"><PARAM id=\"noSuch\" value=\"3\"/><PARAM id=\"midGain\"/><OTHER id=\"lowGain\" value=\"-3\"/>"
+          "<PARAM value=\"5\"/></ABSLOT>",
+          SettingsSlots::Slot::a, { { "midGain", 2.0f }, { "lowGain", -3.0f } } },
+        { "two slots: the first counts, and the last entry of an ID",
+          "<ABSLOT active=\"B\"><PARAM id=\"midGain\" value=\"-1\"/><PARAM id=\"midGain\" value=\"-2\"/></ABSLOT>"
+          "<ABSLOT active=\"A\"><PARAM id=\"midGain\" value=\"9\"/></ABSLOT>",
+          SettingsSlots::Slot::b, { { "midGain", -2.0f } } },
+        { "an empty slot", "<ABSLOT/>", SettingsSlots::Slot::a, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuenfieldAudioProcessor p;
+        restore (p, wrap ("<PARAMETERS>" + parameters + c.slot + "</PARAMETERS>"));
+
+        // The parameters load exactly as without the slot.
+        EXPECT_FLOAT_EQ (p.getParameterValue ("midGain"), 2.0f);
+        EXPECT_FLOAT_EQ (p.getParameterValue ("hpfFreq"), 100.0f);
+        EXPECT_EQ (p.slots.getActive(), c.active);
+
+        const auto other = otherSlotOf (p);
+        for (const auto& row : Parameters::table)
+        {
+            const auto listed = c.other.find (row.id);
+            const auto expected = listed != c.other.end() ? listed->second : p.getParameterValue (row.id);
+            EXPECT_NEAR (other.at (row.id), expected, 1.0e-4f) << row.id;
+        }
+
+        EXPECT_FALSE (p.apvts.state.getChildWithName (SettingsSlots::elementType).isValid());
+    }
 }
