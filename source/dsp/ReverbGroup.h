@@ -19,7 +19,8 @@ struct Lines
 {
     float* comb[numChannels][numCombs] {};
     float* allPass[numChannels][numAllPasses] {};
-    alignas (16) float combLast[numChannels][numCombs] {};
+    // Aligned for one eight-lane load per channel: an unaligned one is split in two halves.
+    alignas (32) float combLast[numChannels][numCombs] {};
     int position[numChannels] {};
     float gain = 0.015f;
 };

@@ -94,8 +94,12 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
             cols[c][k] = pair (rows[k], rows[k + 4]);
 
         transpose (cols[c][0], cols[c][1], cols[c][2], cols[c][3]);
-        last[c] = _mm256_loadu_ps (lines.combLast[c]);
     }
+
+    // Loaded in a loop of their own: loaded in the one above, GCC 12 copied the states through the
+    // stack in halves, and the recursion then waited for a whole vector forwarded from two stores.
+    for (int c = 0; c < channels; ++c)
+        last[c] = _mm256_load_ps (lines.combLast[c]);
 
     for (int t = 0; t < 4; ++t)
     {
@@ -111,7 +115,7 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
     for (int c = 0; c < channels; ++c)
     {
         const int p = lines.position[c];
-        _mm256_storeu_ps (lines.combLast[c], last[c]);
+        _mm256_store_ps (lines.combLast[c], last[c]);
         transpose (cols[c][0], cols[c][1], cols[c][2], cols[c][3]);
 
         for (int k = 0; k < 4; ++k)
