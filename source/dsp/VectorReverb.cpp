@@ -249,17 +249,21 @@ void VectorReverb::processStereo (float* left, float* right, int numSamples) noe
         Ramps ramps;
         bool constant = false;
 
-        for (; i + 4 <= numSamples; i += 4)
+        while (i + 4 <= numSamples)
         {
             makeRoom (0, 4);
             makeRoom (1, 4);
-            // Constant values are set up once; ramps sample by sample.
-            if (const bool ramping = isRamping (true); ramping || ! constant)
+            // Constant values are set up once and run up to the end of the run; ramps four samples
+            // at a time.
+            const bool ramping = isRamping (true);
+            if (ramping || ! constant)
             {
                 nextRamps (ramps, true);
                 constant = ! ramping;
             }
-            stereoGroup (lines, left + i, right + i, ramps);
+            const int groups = ramping ? 1 : std::min ({ numSamples - i, room (0), room (1) }) / 4;
+            stereoGroup (lines, left + i, right + i, ramps, groups);
+            i += 4 * groups;
         }
     }
 
@@ -276,16 +280,18 @@ void VectorReverb::processMono (float* samples, int numSamples) noexcept
         Ramps ramps;
         bool constant = false;
 
-        for (; i + 4 <= numSamples; i += 4)
+        while (i + 4 <= numSamples)
         {
             makeRoom (0, 4);
-            // Constant values are set up once; ramps sample by sample.
-            if (const bool ramping = isRamping (false); ramping || ! constant)
+            const bool ramping = isRamping (false);
+            if (ramping || ! constant)
             {
                 nextRamps (ramps, false);
                 constant = ! ramping;
             }
-            monoGroup (lines, samples + i, nullptr, ramps);
+            const int groups = ramping ? 1 : std::min (numSamples - i, room (0)) / 4;
+            monoGroup (lines, samples + i, nullptr, ramps, groups);
+            i += 4 * groups;
         }
     }
 

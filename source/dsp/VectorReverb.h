@@ -60,6 +60,8 @@ private:
         if (lines.position[channel] + needed > runLength[channel])
             startRun (channel);
     }
+    // The samples left in the channel's run.
+    int room (int channel) const noexcept   { return runLength[channel] - lines.position[channel]; }
     bool isRamping (bool stereo) const noexcept;
     void nextRamps (Ramps&, bool stereo) noexcept;
     float processSampleCombs (int channel, float input, float damp, float feedback) noexcept;

@@ -54,11 +54,11 @@ void transpose (__m256& r0, __m256& r1, __m256& r2, __m256& r3) noexcept
     r3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
 }
 
-// The reverb's four-sample step (ReverbGroup::process) with all eight combs of a channel in one
+// The reverb's four-sample step (ReverbGroup::step) with all eight combs of a channel in one
 // vector and, in stereo, both channels' all-passes in one vector: the same operations on every
-// value in the same order, so the same bits.
+// value in the same order, so the same bits. Inlined into the loop over groups (GCC would call it).
 template <bool stereo>
-void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const ReverbGroup::Ramps& r) noexcept
+[[gnu::always_inline]] inline void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const ReverbGroup::Ramps& r) noexcept
 {
     using namespace ReverbGroup;
     const __m128 tenth = _mm_set1_ps (0.1f);
@@ -166,6 +166,13 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
         lines.position[c] += 4;
 }
 
+template <bool stereo>
+void reverbGroups (ReverbGroup::Lines& lines, float* left, float* right, const ReverbGroup::Ramps& r, int numGroups) noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+        reverbStep<stereo> (lines, left + 4 * g, stereo ? right + 4 * g : nullptr, r);
+}
+
 bool processorHasAvx2() noexcept
 {
    #if defined (__GNUC__)
@@ -231,6 +238,6 @@ void saturate (float* samples, int n, float drive, float mix) noexcept
 }
 ReverbGroup::Function reverbGroup (bool stereo) noexcept
 {
-    return stereo ? &reverbStep<true> : &reverbStep<false>;
+    return stereo ? &reverbGroups<true> : &reverbGroups<false>;
 }
 } // namespace WideKernels
