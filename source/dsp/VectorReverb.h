@@ -50,10 +50,6 @@ private:
     // Every run must have room for four samples; one from a line's first samples ends at the
     // line's end (see startRun), so the lines need eight samples at least.
     bool vectorisable() const noexcept   { return shortestLine >= 2 * tail; }
-    float*& pointer (int channel, int line) noexcept
-    {
-        return line < numCombs ? lines.comb[channel][line] : lines.allPass[channel][line - numCombs];
-    }
     void startRun (int channel) noexcept;
     void makeRoom (int channel, int needed) noexcept
     {
