@@ -21,6 +21,11 @@ void GainStage::reset() noexcept
 
 void GainStage::setTargetDecibels (float decibels) noexcept
 {
+    // Called every block: the power of ten only when the setting moved.
+    if (exactlyEqual (decibels, targetDecibels))
+        return;
+
+    targetDecibels = decibels;
     gain.setGainLinear (StageHelpers::decibelsToGain (decibels));
 }
 

@@ -19,7 +19,8 @@ struct Lines
 {
     float* comb[numChannels][numCombs] {};
     float* allPass[numChannels][numAllPasses] {};
-    alignas (16) float combLast[numChannels][numCombs] {};
+    // Aligned for one eight-lane load per channel: an unaligned one is split in two halves.
+    alignas (32) float combLast[numChannels][numCombs] {};
     int position[numChannels] {};
     float gain = 0.015f;
 };
@@ -32,11 +33,13 @@ struct Ramps
     __m128 dry, wet1, wet2;
 };
 
-using Function = void (*) (Lines&, float* left, float* right, const Ramps&);
+// Runs `numGroups` groups of four samples with the same ramps (constant values when there is more
+// than one); every line has room for them from its pointer + position.
+using Function = void (*) (Lines&, float* left, float* right, const Ramps&, int numGroups);
 
 // Four samples of every line, each with four samples readable from its pointer + position.
 template <typename Tag, bool stereo>
-void process (Lines& lines, float* left, float* right, const Ramps& r) noexcept
+void step (Lines& lines, float* left, float* right, const Ramps& r) noexcept
 {
     // The framework's denormal guard, (x + 0.1f) - 0.1f: it rounds x to a multiple of 2^-27.
     const __m128 tenth = _mm_set1_ps (0.1f);
@@ -122,5 +125,12 @@ void process (Lines& lines, float* left, float* right, const Ramps& r) noexcept
     {
         _mm_storeu_ps (left, _mm_add_ps (_mm_mul_ps (sum[0], r.wet1), _mm_mul_ps (inL, r.dry)));
     }
+}
+
+template <typename Tag, bool stereo>
+void process (Lines& lines, float* left, float* right, const Ramps& r, int numGroups) noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+        step<Tag, stereo> (lines, left + 4 * g, stereo ? right + 4 * g : nullptr, r);
 }
 } // namespace ReverbGroup

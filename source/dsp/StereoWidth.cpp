@@ -1,5 +1,7 @@
 #include "StereoWidth.h"
 
+#include "SseMaths.h"
+
 #include <cmath>
 
 namespace
@@ -61,17 +63,41 @@ void StereoWidth::process (const juce::dsp::AudioBlock<float>& block) noexcept
     const float g = 1.0f - wideningCompensation * e;
     auto* ring = delayLine.data();
 
-    for (int i = 0; i < numSamples; ++i)
+    // In stretches that end where the ring wraps, four samples at a time: the same operations on
+    // each sample as one at a time, so the same results.
+    using namespace sse;
+    const __m128 half = set1 (0.5f), kV = set1 (k), gV = set1 (g);
+
+    for (int i = 0; i < numSamples;)
     {
-        const float mid = (left[i] + right[i]) * 0.5f;
-        const float old = ring[writePosition];
-        ring[writePosition] = mid;
+        const int count = juce::jmin (numSamples - i, delayLength - writePosition);
+        float* const slot = ring + writePosition;
+        float* const l = left + i;
+        float* const r = right + i;
+        int j = 0;
 
-        if (++writePosition >= delayLength)
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 lj = _mm_loadu_ps (l + j), rj = _mm_loadu_ps (r + j);
+            const __m128 mid = mul (add (lj, rj), half);
+            const __m128 d = mul (sub (mid, _mm_loadu_ps (slot + j)), kV);
+            _mm_storeu_ps (slot + j, mid);
+            _mm_storeu_ps (l + j, mul (add (lj, d), gV));
+            _mm_storeu_ps (r + j, mul (sub (rj, d), gV));
+        }
+
+        for (; j < count; ++j)
+        {
+            const float mid = (l[j] + r[j]) * 0.5f;
+            const float d = (mid - slot[j]) * k;
+            slot[j] = mid;
+            l[j] = (l[j] + d) * g;
+            r[j] = (r[j] - d) * g;
+        }
+
+        i += count;
+        writePosition += count;
+        if (writePosition >= delayLength)
             writePosition = 0;
-
-        const float d = (mid - old) * k;
-        left[i] = (left[i] + d) * g;
-        right[i] = (right[i] - d) * g;
     }
 }

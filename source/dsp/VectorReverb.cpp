@@ -102,15 +102,15 @@ void VectorReverb::reset() noexcept
 // Ends the run the channel's lines are in and starts the next. A run never both writes a line's
 // first four samples and reads their copy after its end: from an index below `tail` it stops at
 // the line's end, from any other one at most `tail` samples past it. So between runs the copy
-// and the first samples are equal, and only the part the run wrote needs bringing over.
+// and the first samples are equal, and bringing the whole copy over, or the whole of the first
+// samples, moves only what the run wrote: a fixed four-sample copy, no call.
 void VectorReverb::startRun (int channel) noexcept
 {
     const int advanced = lines.position[channel];
     int length = std::numeric_limits<int>::max();
 
-    for (int j = 0; j < numLines; ++j)
+    const auto next = [&] (Ring& ring, float*& pointer)
     {
-        auto& ring = rings[channel][j];
         float* const line = ring.start;
         const int size = ring.size, end = ring.index + advanced;
 
@@ -120,13 +120,20 @@ void VectorReverb::startRun (int channel) noexcept
             if (ring.index < tail)
                 std::memcpy (line + size, line, sizeof (float) * tail);
             else if (end > size)
-                std::memcpy (line, line + size, sizeof (float) * (size_t) (end - size));
+                std::memcpy (line, line + size, sizeof (float) * tail);
         }
 
-        ring.index = end >= size ? end - size : end;
-        pointer (channel, j) = line + ring.index;
-        length = std::min (length, ring.index < tail ? size - ring.index : size + tail - ring.index);
-    }
+        const int index = end >= size ? end - size : end;
+        ring.index = index;
+        pointer = line + index;
+        length = std::min (length, (index < tail ? size : size + tail) - index);
+    };
+
+    for (int j = 0; j < numCombs; ++j)
+        next (rings[channel][j], lines.comb[channel][j]);
+
+    for (int j = 0; j < numAllPasses; ++j)
+        next (rings[channel][numCombs + j], lines.allPass[channel][j]);
 
     lines.position[channel] = 0;
     runLength[channel] = length;
@@ -249,17 +256,21 @@ void VectorReverb::processStereo (float* left, float* right, int numSamples) noe
         Ramps ramps;
         bool constant = false;
 
-        for (; i + 4 <= numSamples; i += 4)
+        while (i + 4 <= numSamples)
         {
             makeRoom (0, 4);
             makeRoom (1, 4);
-            // Constant values are set up once; ramps sample by sample.
-            if (const bool ramping = isRamping (true); ramping || ! constant)
+            // Constant values are set up once and run up to the end of the run; ramps four samples
+            // at a time.
+            const bool ramping = isRamping (true);
+            if (ramping || ! constant)
             {
                 nextRamps (ramps, true);
                 constant = ! ramping;
             }
-            stereoGroup (lines, left + i, right + i, ramps);
+            const int groups = ramping ? 1 : std::min ({ numSamples - i, room (0), room (1) }) / 4;
+            stereoGroup (lines, left + i, right + i, ramps, groups);
+            i += 4 * groups;
         }
     }
 
@@ -276,16 +287,18 @@ void VectorReverb::processMono (float* samples, int numSamples) noexcept
         Ramps ramps;
         bool constant = false;
 
-        for (; i + 4 <= numSamples; i += 4)
+        while (i + 4 <= numSamples)
         {
             makeRoom (0, 4);
-            // Constant values are set up once; ramps sample by sample.
-            if (const bool ramping = isRamping (false); ramping || ! constant)
+            const bool ramping = isRamping (false);
+            if (ramping || ! constant)
             {
                 nextRamps (ramps, false);
                 constant = ! ramping;
             }
-            monoGroup (lines, samples + i, nullptr, ramps);
+            const int groups = ramping ? 1 : std::min (numSamples - i, room (0)) / 4;
+            monoGroup (lines, samples + i, nullptr, ramps, groups);
+            i += 4 * groups;
         }
     }
 

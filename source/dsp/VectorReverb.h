@@ -50,16 +50,14 @@ private:
     // Every run must have room for four samples; one from a line's first samples ends at the
     // line's end (see startRun), so the lines need eight samples at least.
     bool vectorisable() const noexcept   { return shortestLine >= 2 * tail; }
-    float*& pointer (int channel, int line) noexcept
-    {
-        return line < numCombs ? lines.comb[channel][line] : lines.allPass[channel][line - numCombs];
-    }
     void startRun (int channel) noexcept;
     void makeRoom (int channel, int needed) noexcept
     {
         if (lines.position[channel] + needed > runLength[channel])
             startRun (channel);
     }
+    // The samples left in the channel's run.
+    int room (int channel) const noexcept   { return runLength[channel] - lines.position[channel]; }
     bool isRamping (bool stereo) const noexcept;
     void nextRamps (Ramps&, bool stereo) noexcept;
     float processSampleCombs (int channel, float input, float damp, float feedback) noexcept;

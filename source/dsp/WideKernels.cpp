@@ -54,11 +54,11 @@ void transpose (__m256& r0, __m256& r1, __m256& r2, __m256& r3) noexcept
     r3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
 }
 
-// The reverb's four-sample step (ReverbGroup::process) with all eight combs of a channel in one
+// The reverb's four-sample step (ReverbGroup::step) with all eight combs of a channel in one
 // vector and, in stereo, both channels' all-passes in one vector: the same operations on every
-// value in the same order, so the same bits.
+// value in the same order, so the same bits. Inlined into the loop over groups (GCC would call it).
 template <bool stereo>
-void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const ReverbGroup::Ramps& r) noexcept
+[[gnu::always_inline]] inline void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const ReverbGroup::Ramps& r) noexcept
 {
     using namespace ReverbGroup;
     const __m128 tenth = _mm_set1_ps (0.1f);
@@ -94,8 +94,12 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
             cols[c][k] = pair (rows[k], rows[k + 4]);
 
         transpose (cols[c][0], cols[c][1], cols[c][2], cols[c][3]);
-        last[c] = _mm256_loadu_ps (lines.combLast[c]);
     }
+
+    // Loaded in a loop of their own: loaded in the one above, GCC 12 copied the states through the
+    // stack in halves, and the recursion then waited for a whole vector forwarded from two stores.
+    for (int c = 0; c < channels; ++c)
+        last[c] = _mm256_load_ps (lines.combLast[c]);
 
     for (int t = 0; t < 4; ++t)
     {
@@ -111,7 +115,7 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
     for (int c = 0; c < channels; ++c)
     {
         const int p = lines.position[c];
-        _mm256_storeu_ps (lines.combLast[c], last[c]);
+        _mm256_store_ps (lines.combLast[c], last[c]);
         transpose (cols[c][0], cols[c][1], cols[c][2], cols[c][3]);
 
         for (int k = 0; k < 4; ++k)
@@ -160,6 +164,13 @@ void reverbStep (ReverbGroup::Lines& lines, float* left, float* right, const Rev
 
     for (int c = 0; c < channels; ++c)
         lines.position[c] += 4;
+}
+
+template <bool stereo>
+void reverbGroups (ReverbGroup::Lines& lines, float* left, float* right, const ReverbGroup::Ramps& r, int numGroups) noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+        reverbStep<stereo> (lines, left + 4 * g, stereo ? right + 4 * g : nullptr, r);
 }
 
 bool processorHasAvx2() noexcept
@@ -227,6 +238,6 @@ void saturate (float* samples, int n, float drive, float mix) noexcept
 }
 ReverbGroup::Function reverbGroup (bool stereo) noexcept
 {
-    return stereo ? &reverbStep<true> : &reverbStep<false>;
+    return stereo ? &reverbGroups<true> : &reverbGroups<false>;
 }
 } // namespace WideKernels

@@ -5,6 +5,7 @@
 
 #include "dsp/CompressorPair.h"
 #include "dsp/DeEsser.h"
+#include "dsp/LevelMeter.h"
 #include "dsp/Saturation.h"
 #include "dsp/StereoWidth.h"
 #include "dsp/ToneEqualiser.h"
@@ -149,4 +150,24 @@ TEST (StageBehaviour, StagesKeepTheChannelsApart)
         EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.01f) << name;
         EXPECT_EQ (buffer.getMagnitude (1, 0, buffer.getNumSamples()), 0.0f) << name;
     }
+}
+
+// A fresh meter moves 55 percent of the way to the block's largest magnitude, wherever in the
+// block it lies and whatever its sign, for block lengths around every vector width.
+TEST (StageBehaviour, MeterRisesTowardsTheLargestMagnitudeOfTheBlock)
+{
+    juce::Random random (3);
+
+    for (const int length : { 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 64, 515 })
+        for (int peakAt = 0; peakAt < length; peakAt += 1 + length / 9)
+        {
+            auto buffer = stereo (length, [&] (int) { return std::pair (0.2f * random.nextFloat() - 0.1f, 0.2f * random.nextFloat() - 0.1f); });
+            buffer.setSample (0, peakAt, -0.8f);
+            buffer.setSample (1, length - 1 - peakAt, 0.6f);
+
+            LevelMeter meter;
+            meter.measure (juce::dsp::AudioBlock<float> (buffer));
+            ASSERT_EQ (meter.getLeft(), 0.8f * 0.55f) << length << " " << peakAt;
+            ASSERT_EQ (meter.getRight(), 0.6f * 0.55f) << length << " " << peakAt;
+        }
 }
