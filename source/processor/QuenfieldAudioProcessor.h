@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Parameters.h"
+#include "ReductionPeak.h"
 #include "dsp/VocalChain.h"
 #include "presets/PresetParameters.h"
 #include "presets/PresetSession.h"
@@ -96,6 +97,9 @@ public:
     PresetSession presets { *this };
 
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f }, outputLevelL { 0.0f }, outputLevelR { 0.0f };
+
+    // Gain reductions for the panel's meters: each channel's compressor and the (linked) de-esser.
+    ReductionPeak compressorReductionL, compressorReductionR, deEsserReduction;
 
 private:
     // Each parameter's raw-value atomic, looked up once at construction.
