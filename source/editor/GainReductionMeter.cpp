@@ -17,7 +17,8 @@ struct ScaleMark
     bool major;
 };
 
-constexpr ScaleMark scaleMarks[] = { { 0, true }, { 3, false }, { 6, true }, { 9, false }, { 12, true }, { 18, false }, { 24, true } };
+// In the order their numbers are placed: where numbers would touch, the later ones are left out.
+constexpr ScaleMark scaleMarks[] = { { 0, true }, { 24, true }, { 12, true }, { 6, true }, { 18, false }, { 3, false }, { 9, false } };
 
 // Below this a reduction reads as none: the meter shows no bar and "0.0 dB".
 constexpr float shownFloor = 0.05f;
@@ -95,6 +96,11 @@ void GainReductionMeter::setTextHeights (float caption, float readout)
     invalidatePictures();
 }
 
+float GainReductionMeter::getScaleFontHeight() const
+{
+    return std::max (5.0f, 0.75f * readoutHeight);
+}
+
 float GainReductionMeter::largestShown() const
 {
     float largest = 0.0f;
@@ -138,8 +144,8 @@ std::array<juce::Rectangle<float>, GainReductionMeter::maxBars> GainReductionMet
     const auto n = (float) readings.size();
 
     // The scale's numbers take the left, the bars the rest, the group centred.
-    const float numbers = 1.9f * std::max (7.0f, 0.8f * readoutHeight);
-    const float barWidth = std::max (2.0f, std::min (0.42f * (W - numbers) / n, 0.075f * H));
+    const float numbers = 1.9f * getScaleFontHeight();
+    const float barWidth = std::max (2.0f, std::min (0.42f * (W - numbers) / n, 0.09f * H));
     const float gap = 0.45f * barWidth;
     const float group = numbers + n * barWidth + (n - 1.0f) * gap;
     const float x0 = 0.5f * (W - group) + numbers;
@@ -186,7 +192,7 @@ void GainReductionMeter::drawStatic (juce::Graphics& g) const
     g.setFont (PanelFonts::plain (captionHeight));
     g.drawText ("GR", getCaptionArea(), juce::Justification::centred, false);
 
-    const float fontHeight = std::max (7.0f, 0.8f * readoutHeight);
+    const float fontHeight = getScaleFontHeight();
     const auto font = PanelFonts::plain (fontHeight);
     const auto tracks = getTracks();
 
@@ -212,30 +218,24 @@ void GainReductionMeter::drawStatic (juce::Graphics& g) const
         }
     }
 
-    // Numbers left of the first bar; a minor mark's only where it does not touch another.
+    // Numbers left of the first bar, each only where it does not touch one placed before it.
     const auto& first = tracks.front();
     const float right = first.getX() - 0.14f * first.getWidth() - 0.3f * fontHeight;
     const float numbersWidth = 1.9f * fontHeight;
     std::vector<float> drawnY;
     g.setFont (font);
 
-    for (const bool major : { true, false })
+    for (const auto& mark : scaleMarks)
     {
-        for (const auto& mark : scaleMarks)
-        {
-            if (mark.major != major)
-                continue;
+        const float y = reductionToY ((float) mark.db, first.getY(), first.getBottom());
+        if (std::any_of (drawnY.begin(), drawnY.end(), [&] (float o) { return std::abs (o - y) < 1.6f * fontHeight; }))
+            continue;
 
-            const float y = reductionToY ((float) mark.db, first.getY(), first.getBottom());
-            if (! major && std::any_of (drawnY.begin(), drawnY.end(), [&] (float o) { return std::abs (o - y) < 0.95f * fontHeight; }))
-                continue;
-
-            drawnY.push_back (y);
-            g.setColour (juce::Colour (major ? 0xff97a7ba : 0xff768494));
-            g.drawText (mark.db == 0 ? juce::String ("0") : "-" + juce::String (mark.db),
-                        juce::Rectangle<float> (right - numbersWidth, y - 0.6f * fontHeight, numbersWidth, 1.2f * fontHeight),
-                        juce::Justification::centredRight, false);
-        }
+        drawnY.push_back (y);
+        g.setColour (juce::Colour (mark.major ? 0xff97a7ba : 0xff768494));
+        g.drawText (mark.db == 0 ? juce::String ("0") : "-" + juce::String (mark.db),
+                    juce::Rectangle<float> (right - numbersWidth, y - 0.6f * fontHeight, numbersWidth, 1.2f * fontHeight),
+                    juce::Justification::centredRight, false);
     }
 }
 

@@ -77,6 +77,7 @@ private:
     juce::String getReadoutText() const;
     Drawn whatWouldBeDrawn() const;
     float largestShown() const;
+    float getScaleFontHeight() const;
 
     void invalidatePictures();
     void drawStatic (juce::Graphics&) const;

@@ -425,7 +425,9 @@ void QuenfieldGUI::resized()
 
     {
         auto area = knobArea (boxes[compressionSection].bounds);
-        placeMeter (compressionMeter, area.removeFromRight (0.15f * area.getWidth()));
+        const float width = area.getWidth();
+        placeMeter (compressionMeter, area.removeFromRight (0.14f * width));
+        area.removeFromRight (0.01f * width);
         row (area, thresholdKnob, ratioKnob, attackKnob, releaseKnob, makeupKnob);
     }
 
@@ -435,7 +437,8 @@ void QuenfieldGUI::resized()
         const float rest = area.getWidth() - leftWidth;
         const float gap = std::min (rest, 0.04f * rest);
         auto deEsser = area.withWidth (leftWidth);
-        placeMeter (deEsserMeter, deEsser.removeFromRight (0.24f * leftWidth));
+        placeMeter (deEsserMeter, deEsser.removeFromRight (0.23f * leftWidth));
+        deEsser.removeFromRight (0.01f * leftWidth);
         row (deEsser, deEssFreqKnob, deEssAmountKnob);
         row ({ area.getX() + leftWidth + gap, area.getY(), rest - gap, area.getHeight() }, driveKnob, satMixKnob);
     }
