@@ -368,6 +368,7 @@ void QuenfieldGUI::resized()
         const int side = std::max (6, roundi (0.038f * H));
         const int titleHeight = roundi (0.052f * H);
         const int inset = roundi (0.013f * W);
+        // In the order of bypassOrder.
         const Section withSwitch[] = { toneSection, compressionSection, characterSection, spaceSection };
 
         for (size_t b = 0; b < (size_t) numSwitches; ++b)
