@@ -93,6 +93,7 @@ void GainReductionMeter::setTextHeights (float caption, float readout)
 {
     captionHeight = caption;
     readoutHeight = readout;
+    readoutFont = PanelFonts::plain (readout);
     invalidatePictures();
 }
 
@@ -181,8 +182,8 @@ void GainReductionMeter::parentHierarchyChanged()
 
 void GainReductionMeter::invalidatePictures()
 {
-    background = {};
-    scale = {};
+    unlit = {};
+    lit = {};
     repaint();
 }
 
@@ -239,42 +240,63 @@ void GainReductionMeter::drawStatic (juce::Graphics& g) const
     }
 }
 
-void GainReductionMeter::paint (juce::Graphics& g)
+void GainReductionMeter::drawPictures (float pixelScale)
 {
     const int w = std::max (1, getWidth()), h = std::max (1, getHeight());
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int pw = std::max (1, roundi ((float) w * pixelScale)), ph = std::max (1, roundi ((float) h * pixelScale));
+    const auto format = isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+    const float opacity = dimmed ? dimmedOpacity : 1.0f;
 
-    if (! exactlyEqual (pixelScale, pictureScale) || background.getWidth() != pw || background.getHeight() != ph)
+    pictureScale = pixelScale;
+    pictureDimmed = dimmed;
+    unlit = juce::Image (format, pw, ph, true);
+
     {
-        pictureScale = pixelScale;
-        background = juce::Image (juce::Image::RGB, pw, ph, true);
-        scale = juce::Image (juce::Image::ARGB, pw, ph, true);
+        juce::Graphics c (unlit);
+        c.addTransform (juce::AffineTransform::scale ((float) pw / (float) w, (float) ph / (float) h));
 
-        const auto toPicture = juce::AffineTransform::scale ((float) pw / (float) w, (float) ph / (float) h);
-
+        // What the panel paints here, so that the meter can be opaque.
         if (auto* parent = getParentComponent(); parent != nullptr && isOpaque())
         {
-            juce::Graphics c (background);
-            c.addTransform (toPicture);
+            const juce::Graphics::ScopedSaveState state (c);
             c.setOrigin (-getPosition());
             parent->paint (c);
         }
 
-        juce::Graphics c (scale);
-        c.addTransform (toPicture);
+        c.beginTransparencyLayer (opacity);
         drawStatic (c);
+        c.endTransparencyLayer();
     }
 
-    const auto fromPicture = juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph);
-    const float opacity = dimmed ? 0.35f : 1.0f;
+    lit = unlit.createCopy();
+    juce::Graphics c (lit);
+    c.addTransform (juce::AffineTransform::scale ((float) pw / (float) w, (float) ph / (float) h));
+    const auto tracks = getTracks();
 
+    for (size_t i = 0; i < readings.size(); ++i)
+    {
+        // Spans the whole track, so that the colour at a depth does not depend on the level.
+        const auto& t = tracks[i];
+        c.setGradientFill (juce::ColourGradient (fillTop.withMultipliedAlpha (opacity), 0.0f, t.getY(),
+                                                 fillBottom.withMultipliedAlpha (opacity), 0.0f, t.getBottom(), false));
+        c.fillRoundedRectangle (t, 0.2f * t.getWidth());
+    }
+}
+
+void GainReductionMeter::paint (juce::Graphics& g)
+{
+    const int w = std::max (1, getWidth()), h = std::max (1, getHeight());
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! unlit.isValid() || ! exactlyEqual (pixelScale, pictureScale) || pictureDimmed != dimmed)
+        drawPictures (pixelScale);
+
+    // A paint copies the picture without levels and, over each bar's reach, the one lit to the
+    // bottom: no gradients or paths are drawn while the meter moves.
+    const auto fromPicture = juce::AffineTransform::scale ((float) w / (float) unlit.getWidth(), (float) h / (float) unlit.getHeight());
+    const float opacity = dimmed ? dimmedOpacity : 1.0f;
     g.setOpacity (1.0f);
-    if (isOpaque())
-        g.drawImageTransformed (background, fromPicture);
-
-    g.setOpacity (opacity);
-    g.drawImageTransformed (scale, fromPicture);
+    g.drawImageTransformed (unlit, fromPicture);
 
     drawn = whatWouldBeDrawn();
     const auto tracks = getTracks();
@@ -282,27 +304,26 @@ void GainReductionMeter::paint (juce::Graphics& g)
     for (size_t i = 0; i < readings.size(); ++i)
     {
         const auto& t = tracks[i];
-        const float tw = t.getWidth();
-        const float levelY = (float) drawn.levelY[i];
+        const int top = (int) std::floor (t.getY());
+        const int levelY = std::max (drawn.levelY[i], top + 2);
 
-        if (bars[i].shown >= shownFloor && levelY > t.getY())
+        if (bars[i].shown >= shownFloor)
         {
-            // Spans the whole track, so that the colour at a depth does not depend on the level.
-            g.setGradientFill (juce::ColourGradient (fillTop.withMultipliedAlpha (opacity), 0.0f, t.getY(),
-                                                     fillBottom.withMultipliedAlpha (opacity), 0.0f, t.getBottom(), false));
-            g.fillRoundedRectangle (t.withBottom (std::max (levelY, t.getY() + 2.0f)), 0.2f * tw);
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (juce::Rectangle<int> ((int) std::floor (t.getX()), top, (int) std::ceil (t.getWidth()) + 1, levelY - top));
+            g.drawImageTransformed (lit, fromPicture);
         }
 
         if (bars[i].peak >= shownFloor)
         {
             const float peakY = std::clamp ((float) drawn.peakY[i] - 1.0f, t.getY(), t.getBottom() - 2.0f);
             g.setColour (peakColour.withMultipliedAlpha (opacity));
-            g.fillRect (t.getX(), peakY, tw, 2.0f);
+            g.fillRect (t.getX(), peakY, t.getWidth(), 2.0f);
         }
     }
 
     g.setColour (readoutColour.withMultipliedAlpha (opacity));
-    g.setFont (PanelFonts::plain (readoutHeight));
+    g.setFont (readoutFont);
     g.drawText (drawn.text, getReadoutArea(), juce::Justification::centred, false);
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "look/PanelFonts.h"
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -11,8 +13,9 @@
 // largest reduction in dB since it was last called; the meter adds the ballistics (an instant
 // rise, a steady fall, a short hold of the peak mark), so that it reads like the level meters.
 //
-// It keeps a picture of what stays the same (the parent's background behind it, the tracks, the
-// scale), so that it can be opaque and a refresh repaints only its own small area.
+// It keeps two pictures of itself, with what its parent paints behind it (so that it can be
+// opaque): without levels, and with every bar lit to the bottom. A paint copies the first and,
+// over each bar's reach, the second; a refresh repaints only the meter's own small area.
 class GainReductionMeter : public juce::Component
 {
 public:
@@ -80,6 +83,7 @@ private:
     float getScaleFontHeight() const;
 
     void invalidatePictures();
+    void drawPictures (float pixelScale);
     void drawStatic (juce::Graphics&) const;
 
     juce::String name;
@@ -90,8 +94,11 @@ private:
     double lastRefresh = 0.0;
     Drawn drawn;
 
-    juce::Image background, scale; // the parent behind the meter; the tracks and scale
+    static constexpr float dimmedOpacity = 0.35f;
+    juce::Font readoutFont = PanelFonts::plain (11.0f);
+    juce::Image unlit, lit;
     float pictureScale = 0.0f;
+    bool pictureDimmed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GainReductionMeter)
 };
