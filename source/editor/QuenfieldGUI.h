@@ -78,9 +78,6 @@ private:
 
     std::array<PanelSection, 7> sections;
 
-    // The bypass switches' tooltips; the panel is the host's whole window below the menu bar.
-    juce::TooltipWindow tooltips { this, 600 };
-
     PanelMetrics metrics;
 
     // The background, sections and outlines, drawn once per layout: the meters repaint over
