@@ -1,5 +1,5 @@
-// Cost of the control panel while its window is open: one timer tick (21 read-outs and two meter
-// refreshes, about 45 times a second) with nothing moving, with the meters moving as a voice's
+// Cost of the control panel while its window is open: one timer tick (21 read-outs, two level
+// meters and two gain-reduction meters refreshed, about 45 times a second) with nothing moving, with the meters moving as a voice's
 // levels do (the meters then redraw what changed in their pictures of themselves), and with
 // everything moving; the meters painted whole; and full-panel paints. All at 1600 x 800 on the
 // software renderer. The editor's cost as a host runs it is HostedEditorBenchmark's.
@@ -29,7 +29,7 @@ struct PanelFixture
         {
             if (auto* knob = dynamic_cast<juce::Slider*> (child))
                 knobs.push_back (knob);
-            if (dynamic_cast<MeterComponent*> (child) != nullptr)
+            if (dynamic_cast<MeterComponent*> (child) != nullptr || dynamic_cast<GainReductionMeter*> (child) != nullptr)
                 meterAreas.add (child->getBounds());
         }
     }
@@ -42,6 +42,15 @@ struct PanelFixture
         processor.inputLevelR = 0.3f * wobble;
         processor.outputLevelL = 1.5f * wobble;
         processor.outputLevelR = 0.9f * wobble;
+        setReductions (wobble);
+    }
+
+    // Reductions for the meters to take at the next tick, in proportion to a level.
+    void setReductions (float level)
+    {
+        processor.compressorReductionL.raise (9.0f * level);
+        processor.compressorReductionR.raise (7.0f * level);
+        processor.deEsserReduction.raise (4.0f * level);
     }
 
     // Every knob moves, as under automation of all of them.
@@ -105,6 +114,7 @@ void BM_PanelTimerTick_VoiceLevels (benchmark::State& state)
         f.processor.inputLevelR = 0.8f * level;
         f.processor.outputLevelL = 1.2f * level;
         f.processor.outputLevelR = 0.9f * level;
+        f.setReductions (level);
         f.panel.timerCallback();
     }
 }

@@ -37,10 +37,8 @@ void CompressorPair::update (const ChainSettings& s) noexcept
 void CompressorPair::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = juce::jmin (block.getNumChannels(), (size_t) 2);
-
-    if (numChannels == 0)
-        return;
-
-    float* channels[] = { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    float* channels[] = { numChannels > 0 ? block.getChannelPointer (0) : nullptr,
+                          numChannels > 1 ? block.getChannelPointer (1) : nullptr };
+    // Also with no channel, so that the reductions say 0.
     compressors.process (channels, (int) numChannels, (int) block.getNumSamples());
 }

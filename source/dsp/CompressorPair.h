@@ -23,6 +23,9 @@ public:
 
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // The largest gain reduction of the last processed block on channel 0 or 1, in dB (0 or more).
+    float getReductionDecibels (int channel) const noexcept  { return compressors.getReductionDecibels (channel); }
+
 private:
     VectorCompressorPair compressors;
 

@@ -41,8 +41,9 @@ void DeEsser::update (const ChainSettings& s)
 void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto n = juce::jmin (block.getNumChannels(), (size_t) 2);
+    active = n > 0 && amount > amountFloor;
 
-    if (n == 0 || amount <= amountFloor)
+    if (! active)
         return;
 
     float* channels[] = { block.getChannelPointer (0), n > 1 ? block.getChannelPointer (1) : nullptr };

@@ -21,6 +21,10 @@ public:
     // Does nothing at all (the detector stays where it is) while the amount is at its floor.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // The largest gain reduction of the last processed block, in dB (0 or more); 0 while the
+    // amount is at its floor.
+    float getReductionDecibels() const noexcept  { return active ? kernel.getReductionDecibels() : 0.0f; }
+
     // The detector's smoothed level, shared by both channels.
     float getEnvelope() const noexcept  { return kernel.getEnvelope(); }
 
@@ -36,4 +40,5 @@ private:
     float appliedFrequency = unapplied;
 
     float amount = 0.0f;
+    bool active = false; // whether the last block ran the kernel
 };

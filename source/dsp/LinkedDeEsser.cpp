@@ -4,6 +4,7 @@
 #include "StageHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 
 void LinkedDeEsser::setTimeCoefficients (float attack, float release) noexcept
 {
@@ -26,6 +27,7 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
 {
     using namespace sse;
     const int n = std::min (numChannels, 2);
+    reduction = 0.0f;
 
     if (n <= 0)
         return;
@@ -35,6 +37,8 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
     const float attackKeep = 1.0f - attackCoeff, releaseKeep = 1.0f - releaseCoeff;
 
     alignas (16) float level[chunkSize];
+    // The block's lowest gain; padding has a gain of 1.
+    __m128 lowest = set1 (1.0f);
 
     const __m128 b0 = set1 (coefficients[0]), b1 = set1 (coefficients[1]), b2 = set1 (coefficients[2]);
     const __m128 a1 = set1 (coefficients[3]), a2 = set1 (coefficients[4]);
@@ -92,7 +96,9 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
         {
             const __m128 excess = _mm_max_ps (sub (_mm_load_ps (level + i), set1 (threshold)), _mm_setzero_ps());
             const __m128 g = _mm_div_ps (set1 (1.0f), add (set1 (1.0f), mul (excess, set1 (slope))));
-            _mm_store_ps (level + i, _mm_min_ps (_mm_max_ps (g, set1 (gainFloor)), set1 (1.0f)));
+            const __m128 limited = _mm_min_ps (_mm_max_ps (g, set1 (gainFloor)), set1 (1.0f));
+            _mm_store_ps (level + i, limited);
+            lowest = _mm_min_ps (limited, lowest);
         }
 
         for (int j = 0; j < n; ++j)
@@ -107,4 +113,10 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
                 out[i] *= level[i];
         }
     }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, lowest);
+    const float gain = std::min (std::min (lanes[0], lanes[1]), std::min (lanes[2], lanes[3]));
+    // The gain lies between the floor and 1; a NaN would not pass the comparison.
+    reduction = gain < 1.0f ? -20.0f * std::log10 (gain) : 0.0f;
 }

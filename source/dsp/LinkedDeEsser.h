@@ -26,6 +26,8 @@ public:
     void process (float* const* channels, int numChannels, int numSamples, float amount) noexcept;
 
     float getEnvelope() const noexcept           { return envelope; }
+    // The lowest gain applied in the last processed block, as a reduction in dB (0 or more).
+    float getReductionDecibels() const noexcept  { return reduction; }
     // Normalised b0, b1, b2, a1, a2 of the detector's filter.
     std::array<float, 5> getDetectorCoefficients() const noexcept  { return coefficients; }
 
@@ -34,4 +36,5 @@ private:
     // s1 and s2 of the detector filter, for channels 0 and 1.
     float state[2][2] {};
     float envelope = 0.0f, attackCoeff = 0.0f, releaseCoeff = 0.0f;
+    float reduction = 0.0f;
 };

@@ -51,6 +51,8 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
 {
     using namespace sse;
 
+    reduction[0] = reduction[1] = 0.0f;
+
     if (numChannels <= 0)
         return;
 
@@ -64,6 +66,9 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
 
     // Lane 0 is channel 0's detector, lane 1 channel 1's.
     __m128 y = _mm_setr_ps (detector[0], detector[1], 0.0f, 0.0f);
+    // The block's highest detector value: the gain law falls as the detector rises, so the
+    // block's largest reduction follows from it alone, without a logarithm per sample.
+    __m128 highest = _mm_setzero_ps();
 
     // A chunk at a time: the detectors' recursion first, then the gain law over the whole chunk,
     // whose evaluations are independent of each other (eight lanes where the processor has AVX2).
@@ -96,6 +101,7 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
                 const __m128 cte = select (_mm_cmpgt_ps (x[t], y), attackV, releaseV);
                 y = add (x[t], mul (cte, sub (y, x[t])));
                 e[t] = y;
+                highest = _mm_max_ps (highest, y);
             }
 
             const __m128 a = _mm_movelh_ps (e[0], e[1]), b = _mm_movelh_ps (e[2], e[3]);
@@ -136,4 +142,23 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
 
     if (numChannels > 1)
         detector[1] = lanes[1];
+
+    _mm_store_ps (lanes, highest);
+
+    for (int c = 0; c < numChannels; ++c)
+        reduction[c] = reductionAt (lanes[c]);
+
+    if (numChannels == 1)
+        reduction[1] = reduction[0];
+}
+
+float VectorCompressorPair::reductionAt (float detectorValue) const noexcept
+{
+    // The gain (e / t)^(1 / ratio - 1) in dB, negated. Also false for a NaN, which must not reach
+    // the meters.
+    if (! (detectorValue > threshold))
+        return 0.0f;
+
+    const float decibels = (1.0f - ratioInverse) * 20.0f * std::log10 (detectorValue * thresholdInverse);
+    return std::isfinite (decibels) ? decibels : 0.0f;
 }

@@ -22,14 +22,19 @@ public:
     // numChannels is 1 or 2; any further channel is not touched.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // The largest gain reduction of the last processed block on a channel, in dB (0 or more); on a
+    // mono block both channels report channel 0's.
+    float getReductionDecibels (int channel) const noexcept  { return reduction[channel > 0 ? 1 : 0]; }
 
 private:
     void update() noexcept;
     float timeConstant (float milliseconds) const noexcept;
+    float reductionAt (float detectorValue) const noexcept;
 
     double sampleRate = 44100.0, expFactor = 0.0;
     float thresholdDb = 0.0f, ratio = 1.0f, attackMs = 1.0f, releaseMs = 100.0f;
     float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f;
     float attackCte = 0.0f, releaseCte = 0.0f;
     float detector[2] {};
+    float reduction[2] {};
 };

@@ -61,12 +61,19 @@ void VocalChain::process (const juce::dsp::AudioBlock<float>& block, const Chain
     if (! s.toneBypass)
         tone.process (block);
 
+    reduction = {};
+
     if (! s.compBypass)
+    {
         compressors.process (block);
+        reduction.compressorLeft = compressors.getReductionDecibels (0);
+        reduction.compressorRight = compressors.getReductionDecibels (1);
+    }
 
     if (! s.characterBypass)
     {
         deEsser.process (block);
+        reduction.deEsser = deEsser.getReductionDecibels();
         saturation.process (block);
     }
 

@@ -24,6 +24,13 @@ public:
         float inputLeft, inputRight, outputLeft, outputRight;
     };
 
+    // Gain reductions in dB, 0 or more: the largest of the last block in each place; 0 for a
+    // bypassed section.
+    struct GainReduction
+    {
+        float compressorLeft, compressorRight, deEsser;
+    };
+
     // Also clears every stage's state; the next process call applies all settings afresh. The
     // stages prepare for two channels whatever the layout: they work on at most two.
     void prepare (double sampleRate, int maximumBlockSize);
@@ -42,6 +49,10 @@ public:
     // The smoothed peak levels after the input gain and after the output gain.
     Levels getLevels() const noexcept;
 
+    // The compressor's (each channel's detector) and the de-esser's reductions of the last block;
+    // on a mono block both compressor figures are channel 0's.
+    GainReduction getGainReduction() const noexcept  { return reduction; }
+
     // The rate of the last preparation; 44100 before the first.
     double getSampleRate() const noexcept  { return sampleRate; }
 
@@ -58,4 +69,6 @@ private:
     Saturation saturation;
     StereoWidth width;
     ReverbStage reverb;
+
+    GainReduction reduction {};
 };

@@ -22,6 +22,10 @@ const std::array<Parameters::Index, QuenfieldGUI::numKnobs> QuenfieldGUI::knobOr
     Parameters::outputGain,
 } };
 
+const std::array<Parameters::Index, QuenfieldGUI::numSwitches> QuenfieldGUI::bypassOrder { {
+    Parameters::toneBypass, Parameters::compBypass, Parameters::characterBypass, Parameters::spaceBypass,
+} };
+
 namespace
 {
 enum Knob
@@ -167,6 +171,14 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
     : processor (p),
       inputMeter ([this] { return processor.inputLevelL.load(); }, [this] { return processor.inputLevelR.load(); }, "Input", 12.0f),
       outputMeter ([this] { return processor.outputLevelL.load(); }, [this] { return processor.outputLevelR.load(); }, "Output", 12.0f),
+      // The compressor's channels each have a detector of their own: one bar each.
+      compressionMeter (Parameters::sectionName (Parameters::Section::compression),
+                        { [this] { return processor.compressorReductionL.take(); }, [this] { return processor.compressorReductionR.take(); } }),
+      deEsserMeter ("De-esser", { [this] { return processor.deEsserReduction.take(); } }),
+      bypassSwitches { { BypassSwitch (Parameters::sectionName (Parameters::Section::tone)),
+                         BypassSwitch (Parameters::sectionName (Parameters::Section::compression)),
+                         BypassSwitch (Parameters::sectionName (Parameters::Section::character)),
+                         BypassSwitch (Parameters::sectionName (Parameters::Section::space)) } },
       sections { { { Parameters::sectionName (Parameters::Section::input), {} },
                    { Parameters::sectionName (Parameters::Section::tone), {} },
                    { Parameters::sectionName (Parameters::Section::compression), {} },
@@ -182,6 +194,16 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
 
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputMeter);
+    addAndMakeVisible (compressionMeter);
+    addAndMakeVisible (deEsserMeter);
+
+    // A click is one change gesture for the host, as the attachment sends it.
+    for (size_t i = 0; i < (size_t) numSwitches; ++i)
+    {
+        addAndMakeVisible (bypassSwitches[i]);
+        switchAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+            processor.apvts, Parameters::id (bypassOrder[i]), bypassSwitches[i]);
+    }
 
     for (int i = 0; i < numKnobs; ++i)
         setUpKnob (*this, knobs[(size_t) i], captionLabels[(size_t) i], Parameters::info (knobOrder[(size_t) i]).caption);
@@ -206,23 +228,32 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
 
     // For screen readers and the keyboard: each knob is titled by section and control and tells
     // its value as its read-out does; Tab goes from a knob to its read-out (which then opens for
-    // typing) and on to the next knob. The captions say nothing the knobs' titles do not.
+    // typing) and on to the next knob, through a section's bypass switch before its first knob.
+    // The captions say nothing the knobs' titles do not.
+    int focusOrder = 0;
     for (size_t i = 0; i < (size_t) numKnobs; ++i)
     {
+        const auto section = Parameters::info (knobOrder[i]).section;
+        if (i == 0 || section != Parameters::info (knobOrder[i - 1]).section)
+            for (size_t b = 0; b < (size_t) numSwitches; ++b)
+                if (Parameters::info (bypassOrder[b]).section == section)
+                    bypassSwitches[b].setExplicitFocusOrder (++focusOrder);
+
         auto& knob = knobs[i];
         knob.setTitle (knobTitle (knobOrder[i]));
         knob.textFromValueFunction = [&knob, rule = Parameters::info (knobOrder[i]).valueText] (double value)
         {
             return formatValueText (rule, knob, value);
         };
-        knob.setExplicitFocusOrder (2 * (int) i + 1);
+        knob.setExplicitFocusOrder (++focusOrder);
 
         valueLabels[i].setDescription (knob.getTitle());
-        valueLabels[i].setExplicitFocusOrder (2 * (int) i + 2);
+        valueLabels[i].setExplicitFocusOrder (++focusOrder);
         captionLabels[i].setAccessible (false);
     }
 
     refreshValueLabels();
+    refreshBypassedSections();
     startTimer (22);
 }
 
@@ -238,8 +269,40 @@ QuenfieldGUI::~QuenfieldGUI()
 void QuenfieldGUI::timerCallback()
 {
     refreshValueLabels();
+    refreshBypassedSections();
     inputMeter.refresh();
     outputMeter.refresh();
+    compressionMeter.refresh();
+    deEsserMeter.refresh();
+}
+
+void QuenfieldGUI::refreshBypassedSections()
+{
+    for (size_t b = 0; b < (size_t) numSwitches; ++b)
+    {
+        const bool bypassed = bypassSwitches[b].getToggleState();
+        if (bypassed == shownBypassed[b])
+            continue;
+
+        shownBypassed[b] = bypassed;
+        const auto section = Parameters::info (bypassOrder[b]).section;
+        const float alpha = bypassed ? 0.4f : 1.0f;
+
+        for (size_t i = 0; i < (size_t) numKnobs; ++i)
+        {
+            if (Parameters::info (knobOrder[i]).section != section)
+                continue;
+
+            knobs[i].setAlpha (alpha);
+            captionLabels[i].setAlpha (alpha);
+            valueLabels[i].setAlpha (alpha);
+        }
+
+        if (section == Parameters::Section::compression)
+            compressionMeter.setDimmed (bypassed);
+        if (section == Parameters::Section::character)
+            deEsserMeter.setDimmed (bypassed);
+    }
 }
 
 void QuenfieldGUI::refreshValueLabels()
@@ -300,6 +363,21 @@ void QuenfieldGUI::resized()
         outputMeter.setBounds (x, top + inputHeight + outputGap, width, std::min (rest - outputGap, half));
     }
 
+    {
+        // At the right end of the section's title row.
+        const int side = std::max (6, roundi (0.038f * H));
+        const int titleHeight = roundi (0.052f * H);
+        const int inset = roundi (0.013f * W);
+        // In the order of bypassOrder.
+        const Section withSwitch[] = { toneSection, compressionSection, characterSection, spaceSection };
+
+        for (size_t b = 0; b < (size_t) numSwitches; ++b)
+        {
+            const auto& box = boxes[(size_t) withSwitch[b]].bounds;
+            bypassSwitches[b].setBounds (box.getRight() - inset - side, box.getY() + (titleHeight - side) / 2, side, side);
+        }
+    }
+
     for (auto& caption : captionLabels)
         caption.setFont (PanelFonts::plain (0.0258f * m));
     for (auto& value : valueLabels)
@@ -339,14 +417,30 @@ void QuenfieldGUI::resized()
             place ({ left + (float) i * pitch, top + 0.55f * usableHeight, cell, 0.42f * usableHeight }, bands[i], layoutToneKnob);
     }
 
-    row (knobArea (boxes[compressionSection].bounds), thresholdKnob, ratioKnob, attackKnob, releaseKnob, makeupKnob);
+    // A gain-reduction meter spans a knob's caption, dial and read-out, at the right of its row.
+    auto placeMeter = [m] (GainReductionMeter& meter, juce::Rectangle<float> area)
+    {
+        meter.setTextHeights (0.0258f * m, 0.022f * m);
+        meter.setBounds (roundedRect (area.getX(), area.getY(), area.getWidth(), 0.79f * area.getHeight()));
+    };
+
+    {
+        auto area = knobArea (boxes[compressionSection].bounds);
+        const float width = area.getWidth();
+        placeMeter (compressionMeter, area.removeFromRight (0.14f * width));
+        area.removeFromRight (0.01f * width);
+        row (area, thresholdKnob, ratioKnob, attackKnob, releaseKnob, makeupKnob);
+    }
 
     {
         const auto area = knobArea (boxes[characterSection].bounds);
         const float leftWidth = std::min (area.getWidth(), 0.48f * area.getWidth());
         const float rest = area.getWidth() - leftWidth;
         const float gap = std::min (rest, 0.04f * rest);
-        row (area.withWidth (leftWidth), deEssFreqKnob, deEssAmountKnob);
+        auto deEsser = area.withWidth (leftWidth);
+        placeMeter (deEsserMeter, deEsser.removeFromRight (0.23f * leftWidth));
+        deEsser.removeFromRight (0.01f * leftWidth);
+        row (deEsser, deEssFreqKnob, deEssAmountKnob);
         row ({ area.getX() + leftWidth + gap, area.getY(), rest - gap, area.getHeight() }, driveKnob, satMixKnob);
     }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "BypassSwitch.h"
+#include "GainReductionMeter.h"
 #include "Knob.h"
 #include "MeterComponent.h"
 #include "PanelMetrics.h"
@@ -15,7 +17,8 @@
 class QuenfieldAudioProcessor;
 
 // The control panel: a knob for each parameter of knobOrder, with captions and editable read-outs, grouped into section boxes,
-// and the input and output level meters. Everything is laid out and drawn in proportion to the
+// the input and output level meters, the compressor's and the de-esser's gain-reduction meters, and
+// a bypass switch in the title row of each section that can be bypassed. Everything is laid out and drawn in proportion to the
 // panel's own size. The panel polls: its timer refreshes the read-outs and the meters.
 class QuenfieldGUI : public juce::Component,
                      public juce::Timer
@@ -38,7 +41,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Every 22 ms: the read-outs, then the meters.
+    // The sections with a bypass switch, in the panel's order, and their parameters.
+    static constexpr int numSwitches = 4;
+    static const std::array<Parameters::Index, numSwitches> bypassOrder;
+
+    // Every 22 ms: the read-outs, the bypassed sections' dimming, then the meters.
     void timerCallback() override;
 
     // The sizes of the last layout; the knobs draw with them.
@@ -48,17 +55,26 @@ private:
     friend struct QuenfieldGUITestAccess;
 
     void refreshValueLabels();
+    // Fades the controls of each bypassed section; they stay usable.
+    void refreshBypassedSections();
     void paintBackground (juce::Graphics&) const;
 
     QuenfieldAudioProcessor& processor;
 
     MeterComponent inputMeter, outputMeter;
+    GainReductionMeter compressionMeter, deEsserMeter;
 
     std::array<Knob, numKnobs> knobs;
     std::array<juce::Label, numKnobs> captionLabels;
     std::array<juce::Label, numKnobs> valueLabels;
     // Declared after the knobs, so that they let go of the knobs first.
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
+
+    std::array<BypassSwitch, numSwitches> bypassSwitches;
+    // Declared after the switches, so that they let go of them first.
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, numSwitches> switchAttachments;
+    // Whether each section was shown bypassed at the last refresh.
+    std::array<bool, numSwitches> shownBypassed {};
 
     std::array<PanelSection, 7> sections;
 

@@ -163,6 +163,11 @@ void QuenfieldAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     inputLevelR.store (levels.inputRight);
     outputLevelL.store (levels.outputLeft);
     outputLevelR.store (levels.outputRight);
+
+    const auto reduction = chain.getGainReduction();
+    compressorReductionL.raise (reduction.compressorLeft);
+    compressorReductionR.raise (reduction.compressorRight);
+    deEsserReduction.raise (reduction.deEsser);
 }
 
 void QuenfieldAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

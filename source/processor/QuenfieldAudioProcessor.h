@@ -7,6 +7,7 @@
 
 #include "EditHistory.h"
 #include "Parameters.h"
+#include "ReductionPeak.h"
 #include "SettingsSlots.h"
 #include "dsp/VocalChain.h"
 #include "presets/PresetParameters.h"
@@ -98,6 +99,9 @@ public:
     PresetSession presets { *this };
 
     std::atomic<float> inputLevelL { 0.0f }, inputLevelR { 0.0f }, outputLevelL { 0.0f }, outputLevelR { 0.0f };
+
+    // Gain reductions for the panel's meters: each channel's compressor and the (linked) de-esser.
+    ReductionPeak compressorReductionL, compressorReductionR, deEsserReduction;
 
     // A/B settings and the editor's undo history; message thread, except that a restored state
     // sets the slots and clears the history from whatever thread the host restores it on.

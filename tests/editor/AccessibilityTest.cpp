@@ -80,6 +80,11 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
     processor.outputLevelR = 2.0f;  // +6.0 dB
     processor.presets.loadFactoryPreset ("Warm");
     testhelpers::setParam (processor, "width", 150.0f);
+    testhelpers::setParam (processor, "spaceBypass", 1.0f);
+    processor.compressorReductionL.raise (4.5f);
+    processor.compressorReductionR.raise (3.0f);
+    processor.deEsserReduction.raise (2.0f);
+    panel->timerCallback();
     bar->refreshPresetLabel();
 
     const struct
@@ -108,6 +113,11 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
         { "redo button",     barButton ("Redo"),  "Redo",        "(no value)", Role::button, false, true },
         { "input meter",     &Access::inputMeter (*panel),  "Input level",  "left -6.0 dB, right below -60 dB", Role::progressBar, false, false },
         { "output meter",    &Access::outputMeter (*panel), "Output level", "left below -60 dB, right 6.0 dB",  Role::progressBar, false, false },
+        // One figure for the compressor's two bars: the larger.
+        { "compression GR",  &Access::compressionMeter (*panel), "Compression gain reduction", "4.5 dB", Role::progressBar, false, false },
+        { "de-esser GR",     &Access::deEsserMeter (*panel),     "De-esser gain reduction",    "2.0 dB", Role::progressBar, false, false },
+        { "tone switch",     &Access::bypassSwitch (*panel, "toneBypass"),  "Tone bypass",  "Off", Role::toggleButton, false, true },
+        { "space switch",    &Access::bypassSwitch (*panel, "spaceBypass"), "Space bypass", "On",  Role::toggleButton, false, true },
     };
 
     for (const auto& c : cases)
@@ -122,6 +132,15 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
         EXPECT_EQ (handler->getRole(), c.role);
         EXPECT_EQ (handler->getValueInterface() != nullptr && ! handler->getValueInterface()->isReadOnly(), c.valueCanBeSet);
         EXPECT_EQ (handler->getActions().contains (Action::press), c.canBePressed);
+    }
+
+    // A switch tells its state: on is bypassed. Each takes the keyboard focus.
+    for (const auto& [id, bypassed] : { std::pair { "toneBypass", false }, { "spaceBypass", true } })
+    {
+        auto& bypass = Access::bypassSwitch (*panel, id);
+        EXPECT_TRUE (bypass.getAccessibilityHandler()->getCurrentState().isCheckable()) << id;
+        EXPECT_EQ (bypass.getAccessibilityHandler()->getCurrentState().isChecked(), bypassed) << id;
+        EXPECT_TRUE (bypass.getWantsKeyboardFocus()) << id;
     }
 
     // Every knob has a title of its own that names its section, and tells its value as its

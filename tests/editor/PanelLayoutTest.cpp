@@ -1,9 +1,12 @@
-// The panel's layout at the size a 1040-pixel-high display gives it, and the knobs' wiring.
+// The panel's layout at the size a 1040-pixel-high display gives it and at the editor's smallest,
+// middle and largest sizes, and the wiring of the knobs and the bypass switches.
 #include <gtest/gtest.h>
 
 #include "QuenfieldGUITestAccess.h"
 #include "processor/Parameters.h"
+#include "editor/QuenfieldAudioProcessorEditor.h"
 #include "processor/QuenfieldAudioProcessor.h"
+#include "../processor/ProcessorTestHelpers.h"
 
 using Access = QuenfieldGUITestAccess;
 using R = juce::Rectangle<int>;
@@ -72,7 +75,7 @@ TEST_F (Panel, EachPanelDrawsItsKnobsWithItsOwnSizes)
 
 TEST_F (Panel, EveryKnobMovesItsOwnParameterAndNoOther)
 {
-    // The four section bypass switches have no control on the panel.
+    // The four section bypass parameters have switches, not knobs.
     EXPECT_EQ (QuenfieldGUI::knobOrder.size() + 4, Parameters::table.size());
 
     for (auto index : QuenfieldGUI::knobOrder)
@@ -91,5 +94,134 @@ TEST_F (Panel, EveryKnobMovesItsOwnParameterAndNoOther)
             const float expected = p.index == index ? (float) knob.getMaximum() : before[(size_t) p.index];
             EXPECT_FLOAT_EQ (processor.getParameterValue (p.id), expected) << p.id;
         }
+    }
+}
+
+TEST_F (Panel, BypassSwitchesMoveTheirOwnParameterAndDimTheirSection)
+{
+    const struct { const char* id; const char* title; std::vector<const char*> sectionKnobs; } switches[] = {
+        { "toneBypass", "Tone bypass", { "hpfFreq", "lowGain", "midGain", "highGain", "airGain", "lpfFreq" } },
+        { "compBypass", "Compression bypass", { "compThresh", "compRatio", "compAttack", "compRelease", "compMakeup" } },
+        { "characterBypass", "Character bypass", { "deEssFreq", "deEssAmount", "satDrive", "satMix" } },
+        { "spaceBypass", "Space bypass", { "width", "reverbSize", "reverbDamping", "reverbMix" } },
+    };
+
+    for (const auto& [id, title, sectionKnobs] : switches)
+    {
+        SCOPED_TRACE (id);
+        auto& bypass = Access::bypassSwitch (panel, id);
+        EXPECT_EQ (bypass.getTitle(), title);
+
+        // A click (the switch toggling with notification) sets its parameter and no other.
+        std::array<float, Parameters::count> before {};
+        for (const auto& p : Parameters::table)
+            before[(size_t) p.index] = processor.getParameterValue (p.id);
+
+        bypass.setToggleState (true, juce::sendNotificationSync);
+        panel.timerCallback();
+
+        for (const auto& p : Parameters::table)
+            EXPECT_FLOAT_EQ (processor.getParameterValue (p.id), juce::String (p.id) == id ? 1.0f : before[(size_t) p.index]) << p.id;
+
+        // Its section's knobs fade and stay usable; the others do not fade.
+        for (const auto index : QuenfieldGUI::knobOrder)
+        {
+            const auto* k = Parameters::id (index);
+            const bool inSection = std::find_if (sectionKnobs.begin(), sectionKnobs.end(), [k] (const char* s) { return juce::String (s) == k; })
+                                   != sectionKnobs.end();
+            EXPECT_EQ (Access::knob (panel, k).getAlpha() < 1.0f, inSection) << k;
+            EXPECT_EQ (Access::valueLabel (panel, k).getAlpha() < 1.0f, inSection) << k;
+            EXPECT_TRUE (Access::knob (panel, k).isEnabled()) << k;
+        }
+
+        EXPECT_EQ (Access::compressionMeter (panel).isDimmed(), juce::String (id) == "compBypass");
+        EXPECT_EQ (Access::deEsserMeter (panel).isDimmed(), juce::String (id) == "characterBypass");
+
+        // The host (automation, a preset) switching it back moves the switch and lifts the fade.
+        testhelpers::setParam (processor, id, 0.0f);
+        panel.timerCallback();
+        EXPECT_FALSE (bypass.getToggleState());
+        for (const auto* k : sectionKnobs)
+            EXPECT_FLOAT_EQ (Access::knob (panel, k).getAlpha(), 1.0f) << k;
+    }
+}
+
+namespace
+{
+bool writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (QUENFIELD_SCREENSHOT_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+// The switches in their boxes' title rows and the gain-reduction meters inside their boxes, clear
+// of the knobs, from the smallest editor to the largest; each size is also left as a picture, with
+// the meters showing reduction and the Tone section bypassed.
+TEST (PanelSizes, SwitchesAndReductionMetersLieInTheirBoxesAtEverySize)
+{
+    const juce::Point<int> editorSizes[] = { { 400, 200 }, { 900, 450 }, { 1600, 800 } };
+
+    for (const auto size : editorSizes)
+    {
+        SCOPED_TRACE (testing::Message() << size.x << " x " << size.y);
+        QuenfieldAudioProcessor processor;
+        testhelpers::setParam (processor, "toneBypass", 1.0f);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (size.x, size.y);
+
+        QuenfieldGUI* panel = nullptr;
+        for (auto* child : editor->getChildren())
+            if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
+                panel = p;
+        ASSERT_NE (panel, nullptr);
+
+        const auto titleRowBottom = [&] (const R& box) { return box.getY() + juce::roundToInt (0.052f * (float) panel->getHeight()); };
+        const std::pair<const char*, const char*> switches[] = {
+            { "toneBypass", "Tone" }, { "compBypass", "Compression" }, { "characterBypass", "Character" }, { "spaceBypass", "Space" },
+        };
+
+        for (const auto& [id, section] : switches)
+        {
+            const auto box = Access::section (*panel, section);
+            const auto bounds = Access::bypassSwitch (*panel, id).getBounds();
+            EXPECT_TRUE (box.contains (bounds)) << id;
+            EXPECT_LE (bounds.getBottom(), titleRowBottom (box) + 1) << id;
+            EXPECT_GE (bounds.getWidth(), 6) << id;
+        }
+
+        const struct { GainReductionMeter& meter; const char* section; std::vector<const char*> knobs; } meters[] = {
+            { Access::compressionMeter (*panel), "Compression", { "compThresh", "compRatio", "compAttack", "compRelease", "compMakeup" } },
+            { Access::deEsserMeter (*panel), "Character", { "deEssFreq", "deEssAmount", "satDrive", "satMix" } },
+        };
+
+        for (const auto& m : meters)
+        {
+            const auto bounds = m.meter.getBounds();
+            EXPECT_TRUE (Access::section (*panel, m.section).contains (bounds)) << m.section;
+            EXPECT_GT (bounds.getTopLeft().y, titleRowBottom (Access::section (*panel, m.section))) << m.section;
+
+            for (const auto* k : m.knobs)
+            {
+                EXPECT_FALSE (bounds.intersects (Access::knob (*panel, k).getBounds())) << k;
+                EXPECT_FALSE (bounds.intersects (Access::valueLabel (*panel, k).getBounds())) << k;
+            }
+        }
+
+        processor.compressorReductionL.raise (6.5f);
+        processor.compressorReductionR.raise (4.0f);
+        processor.deEsserReduction.raise (3.2f);
+        panel->timerCallback();
+        EXPECT_EQ (Access::compressionMeter (*panel).getReductionText(), "6.5 dB");
+
+        EXPECT_TRUE (writePng (editor->createComponentSnapshot (editor->getLocalBounds()),
+                               "editor-" + juce::String (size.x) + "x" + juce::String (size.y) + "-reduction.png"));
+
+        processor.editorBeingDeleted (editor.get());
     }
 }

@@ -33,4 +33,17 @@ struct QuenfieldGUITestAccess
 
     static MeterComponent& inputMeter (QuenfieldGUI& g)   { return g.inputMeter; }
     static MeterComponent& outputMeter (QuenfieldGUI& g)  { return g.outputMeter; }
+    static GainReductionMeter& compressionMeter (QuenfieldGUI& g)  { return g.compressionMeter; }
+    static GainReductionMeter& deEsserMeter (QuenfieldGUI& g)      { return g.deEsserMeter; }
+
+    // The switch of the section a bypass parameter belongs to.
+    static BypassSwitch& bypassSwitch (QuenfieldGUI& g, const char* parameterID)
+    {
+        for (size_t i = 0; i < QuenfieldGUI::bypassOrder.size(); ++i)
+            if (juce::String (Parameters::id (QuenfieldGUI::bypassOrder[i])) == parameterID)
+                return g.bypassSwitches[i];
+
+        ADD_FAILURE() << "no switch for " << parameterID;
+        return g.bypassSwitches[0];
+    }
 };

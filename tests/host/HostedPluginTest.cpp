@@ -324,3 +324,43 @@ TEST_F (HostedPlugin, ATypedValueAndItsUndoEachReachTheHostAsOneGesture)
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
+
+TEST_F (HostedPlugin, ABypassSwitchClickReachesTheHostAsOneGesture)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+
+    ASSERT_TRUE (xdotool ({ "version" })) << "xdotool is missing (scripts/install-deps.sh installs it)";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (30, 30);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    // Where the plug-in puts the Compression switch: as a panel of the editor's size lays it out.
+    const int barHeight = (int) (0.095f * (float) editor->getHeight());
+    QuenfieldAudioProcessor reference;
+    QuenfieldGUI panel (reference);
+    panel.setSize (editor->getWidth(), (int) ((1.0f - 0.095f) * (float) editor->getHeight()));
+    const auto centre = QuenfieldGUITestAccess::bypassSwitch (panel, "compBypass").getBounds()
+                            .translated (0, barHeight).getCentre() + editor->getScreenPosition();
+
+    auto& compBypass = *instance->getParameters()[Parameters::compBypass];
+    HostRecorder host (compBypass);
+
+    for (const float expected : { 1.0f, 0.0f })
+    {
+        host.events.clear();
+        ASSERT_TRUE (xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y), "click", "1" }));
+
+        EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end"); })) << host.events.joinIntoString (", ");
+        EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
+        EXPECT_FLOAT_EQ (compBypass.getValue(), expected);
+    }
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}

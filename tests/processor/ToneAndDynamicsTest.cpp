@@ -5,6 +5,8 @@
 #include "ProcessorTestHelpers.h"
 #include "dsp/DspTestAccess.h"
 
+#include <limits>
+
 using namespace testhelpers;
 using Access = QuenfieldProcessorTestAccess;
 
@@ -136,4 +138,128 @@ TEST (Compressor, LoudSignalIsReducedByItsOwnChannelsDetector)
 
     for (int i = 0; i < 4800; ++i)
         ASSERT_FLOAT_EQ (buffer.getSample (1, i), input.getSample (1, i));
+}
+
+//==============================================================================
+namespace
+{
+// Blocks of a steady tone; each block's largest reduction goes to the processor's published peaks.
+void playTone (QuenfieldAudioProcessor& p, int channels, double frequency, float left, float right, int blocks)
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto buffer = makeSine (channels, 480, 48000.0, frequency, left, b * 480);
+        if (channels > 1)
+            buffer.applyGain (1, 0, 480, right / left);
+        process (p, buffer);
+    }
+}
+} // namespace
+
+TEST (GainReduction, CompressorReportsItsStaticCurveForEachChannel)
+{
+    // The detector of a steady tone settles on its peak: reduction (1 - 1/ratio) x dB over threshold.
+    const auto expected = [] (float threshold, float ratio, float amplitude)
+    {
+        return std::max (0.0f, (1.0f - 1.0f / ratio) * (juce::Decibels::gainToDecibels (amplitude) - threshold));
+    };
+
+    const struct { int channels; float threshold, ratio, left, right; } cases[] = {
+        { 2, -20.0f, 4.0f,  0.5f, 0.05f },   // 14 dB over on the left: 10.5 dB; right 6 dB over: 4.5 dB
+        { 2, -30.0f, 2.0f,  0.25f, 0.8f },
+        { 2, -10.0f, 20.0f, 0.9f, 0.2f },    // right below the threshold: none
+        { 2, -40.0f, 1.0f,  0.9f, 0.9f },    // ratio 1 never reduces
+        { 1, -24.0f, 3.0f,  0.7f, 0.7f },    // mono: both figures are the one channel's
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.channels << " ch, " << c.threshold << " dB, " << c.ratio << ":1");
+        QuenfieldAudioProcessor p;
+        bypassSections (p, true, false, true, true);
+        setParams (p, { { "compThresh", c.threshold }, { "compRatio", c.ratio }, { "compAttack", 0.1f }, { "compRelease", 500.0f } });
+        p.prepareToPlay (48000.0, 480);
+
+        playTone (p, c.channels, 200.0, c.left, c.right, 50);
+        p.compressorReductionL.take();
+        p.compressorReductionR.take();
+        playTone (p, c.channels, 200.0, c.left, c.right, 10);
+
+        EXPECT_NEAR (p.compressorReductionL.take(), expected (c.threshold, c.ratio, c.left), 0.5f);
+        EXPECT_NEAR (p.compressorReductionR.take(), expected (c.threshold, c.ratio, c.right), 0.5f);
+        EXPECT_FLOAT_EQ (p.deEsserReduction.take(), 0.0f); // character bypassed
+    }
+}
+
+TEST (GainReduction, DeEsserRisesWithSibilantEnergyAndIgnoresTheVoiceBelow)
+{
+    QuenfieldAudioProcessor p;
+    bypassSections (p, true, true, false, true);
+    setParams (p, { { "deEssFreq", 6000.0f }, { "deEssAmount", 100.0f }, { "satDrive", 0.0f } });
+    p.prepareToPlay (48000.0, 480);
+
+    const auto reductionFor = [&p] (double frequency, float amplitude)
+    {
+        playTone (p, 2, frequency, amplitude, amplitude, 40);
+        p.deEsserReduction.take();
+        playTone (p, 2, frequency, amplitude, amplitude, 5);
+        return p.deEsserReduction.take();
+    };
+
+    EXPECT_FLOAT_EQ (reductionFor (200.0, 0.9f), 0.0f);
+
+    float previous = 0.0f;
+    for (const float amplitude : { 0.05f, 0.07f, 0.1f, 0.5f })
+    {
+        const float reduction = reductionFor (8000.0, amplitude);
+        EXPECT_GT (reduction, previous) << amplitude;
+        previous = reduction;
+    }
+
+    // The gain floor of 0.35: never more than about 9.1 dB.
+    EXPECT_NEAR (previous, -juce::Decibels::gainToDecibels (0.35f), 0.01f);
+}
+
+TEST (GainReduction, BypassedSectionsReportNoneAndNothingIsLostBetweenTwoReadings)
+{
+    QuenfieldAudioProcessor p;
+    setParams (p, { { "compThresh", -30.0f }, { "compRatio", 4.0f }, { "deEssFreq", 3000.0f }, { "deEssAmount", 80.0f } });
+    p.prepareToPlay (48000.0, 480);
+    playTone (p, 2, 5000.0, 0.8f, 0.8f, 20);
+
+    // One loud block between two readings, quiet ones after it: the reading still holds its peak.
+    p.compressorReductionL.take();
+    p.deEsserReduction.take();
+    playTone (p, 2, 5000.0, 0.8f, 0.8f, 1);
+    const float loudBlock = p.compressorReductionL.peek();
+    playTone (p, 2, 5000.0, 0.001f, 0.001f, 10);
+    EXPECT_GT (loudBlock, 10.0f);
+    EXPECT_FLOAT_EQ (p.compressorReductionL.take(), loudBlock);
+    EXPECT_GT (p.deEsserReduction.take(), 1.0f);
+
+    // Bypassed, the same tone leaves every figure at 0.
+    bypassSections (p, false, true, true, false);
+    playTone (p, 2, 5000.0, 0.8f, 0.8f, 1);
+    p.compressorReductionL.take();
+    p.compressorReductionR.take();
+    p.deEsserReduction.take();
+    playTone (p, 2, 5000.0, 0.8f, 0.8f, 5);
+
+    EXPECT_FLOAT_EQ (p.compressorReductionL.take(), 0.0f);
+    EXPECT_FLOAT_EQ (p.compressorReductionR.take(), 0.0f);
+    EXPECT_FLOAT_EQ (p.deEsserReduction.take(), 0.0f);
+
+    // Bad input, back in, reports a number.
+    bypassSections (p, false, false, false, false);
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1.0e30f })
+    {
+        auto buffer = makeConstant (2, 480, bad);
+        process (p, buffer);
+
+        for (auto* peak : { &p.compressorReductionL, &p.compressorReductionR, &p.deEsserReduction })
+        {
+            const float figure = peak->take();
+            EXPECT_TRUE (std::isfinite (figure) && figure >= 0.0f) << bad << ": " << figure;
+        }
+    }
 }
