@@ -18,21 +18,6 @@ juce::String BypassSwitch::getTooltip()
                             : sectionName + " is on: click to bypass it";
 }
 
-void BypassSwitch::mouseEnter (const juce::MouseEvent& e)
-{
-    // Inside the editor's window, which a plug-in host gives no tooltips of its own.
-    if (tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (getTopLevelComponent(), 600);
-
-    juce::ToggleButton::mouseEnter (e);
-}
-
-void BypassSwitch::mouseExit (const juce::MouseEvent& e)
-{
-    tooltipWindow.reset();
-    juce::ToggleButton::mouseExit (e);
-}
-
 void BypassSwitch::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
 {
     const bool active = ! getToggleState();

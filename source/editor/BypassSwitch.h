@@ -13,15 +13,9 @@ public:
 
     juce::String getTooltip() override;
     void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
 
 private:
     juce::String sectionName;
-
-    // Only while the mouse is over the switch: a tooltip window polls the mouse all the time, which
-    // would cost an open editor more than its meters do.
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BypassSwitch)
 };

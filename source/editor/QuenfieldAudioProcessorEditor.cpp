@@ -23,6 +23,7 @@ QuenfieldAudioProcessorEditor::QuenfieldAudioProcessorEditor (QuenfieldAudioProc
 
     addAndMakeVisible (mainPanel);
     addAndMakeVisible (menuBar);
+    tooltips.attachTo (*this);
 
     // Different minimum and maximum make the editor resizable by the host; no corner of its own.
     const auto limits = getSizeLimits (productInfo);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "QuenfieldGUI.h"
+#include "look/HoverTooltips.h"
 #include "menubar/MenuBar.h"
 #include "presets/ProductInfo.h"
 
@@ -44,8 +45,7 @@ private:
     ProductInfo productInfo;
     QuenfieldGUI mainPanel;
     MenuBar menuBar;
-    // One for every editor open in the process: each would otherwise show the same tip.
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltips;
+    HoverTooltips tooltips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldAudioProcessorEditor)
 };

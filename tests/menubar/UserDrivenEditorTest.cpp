@@ -392,3 +392,48 @@ TEST_F (UserDrivenEditor, SwitchesABAndUndoesWithKeysAndButtons)
     ASSERT_TRUE (clickAt (centreOf (undoButton)));
     EXPECT_TRUE (pumpUntil ([&] { return ! undoButton.isEnabled() && exactlyEqual (value ("lpfFreq"), 20000.0f); }));
 }
+
+// Tooltips as the pointer finds them: one tooltip window, inside the editor, showing the tip of the
+// control under the pointer (a bypass switch, then a bar button), and none once the pointer rests
+// where no control has a tip, so that an idle editor has no window polling the mouse.
+TEST_F (UserDrivenEditor, ShowsOneTooltipForTheControlUnderThePointerAndNoneElsewhere)
+{
+    QuenfieldGUI* panel = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
+            panel = p;
+    ASSERT_NE (panel, nullptr);
+
+    auto tipWindows = [this]
+    {
+        juce::Array<juce::TooltipWindow*> found;
+        for (auto* child : editor->getChildren())
+            if (auto* w = dynamic_cast<juce::TooltipWindow*> (child))
+                found.add (w);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                found.add (w);
+        return found;
+    };
+    auto showsTip = [&] (const juce::String& tip)
+    {
+        const auto windows = tipWindows();
+        auto* client = dynamic_cast<juce::TooltipClient*> (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+        return windows.size() == 1 && windows[0]->isVisible() && windows[0]->getParentComponent() == editor.get()
+               && client != nullptr && client->getTooltip() == tip;
+    };
+
+    EXPECT_TRUE (tipWindows().isEmpty());
+
+    auto& toneSwitch = QuenfieldGUITestAccess::bypassSwitch (*panel, "toneBypass");
+    ASSERT_TRUE (moveTo (centreOf (toneSwitch)));
+    EXPECT_TRUE (pumpUntil ([&] { return showsTip ("Tone is on: click to bypass it"); }));
+
+    auto& undoButton = barButton (*bar, "Undo");
+    ASSERT_TRUE (moveTo (centreOf (undoButton)));
+    EXPECT_TRUE (pumpUntil ([&] { return showsTip (undoButton.getTooltip()); }));
+
+    // The middle of the input knob: a control with no tip.
+    ASSERT_TRUE (moveTo (centreOf (QuenfieldGUITestAccess::knob (*panel, "inputGain"))));
+    EXPECT_TRUE (pumpUntil ([&] { return tipWindows().isEmpty(); }));
+}
