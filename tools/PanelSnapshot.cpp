@@ -79,7 +79,7 @@ int main (int argc, char** argv)
         for (const auto& [name, levels] : states)
         {
             setLevels (processor, levels[0], levels[1], levels[2], levels[3]);
-            panel.timerCallback();   // the meters show the levels of the panel's last tick
+            panel.refresh();   // the meters show the levels of the panel's last refresh
             const auto file = folder.getChildFile (stem + "-" + name + ".png");
 
             if (writeSnapshot (panel, file))

@@ -19,9 +19,9 @@ class QuenfieldAudioProcessor;
 // The control panel: a knob for each parameter of knobOrder, with captions and editable read-outs, grouped into section boxes,
 // the input and output level meters, the compressor's and the de-esser's gain-reduction meters, and
 // a bypass switch in the title row of each section that can be bypassed. Everything is laid out and drawn in proportion to the
-// panel's own size. The panel polls: its timer refreshes the read-outs and the meters.
-class QuenfieldGUI : public juce::Component,
-                     public juce::Timer
+// panel's own size. The panel polls: in step with its window's vertical blank, at most every
+// minRefreshMilliseconds and only while it is on screen, it refreshes the read-outs and the meters.
+class QuenfieldGUI : public juce::Component
 {
 public:
     struct PanelSection
@@ -45,8 +45,14 @@ public:
     static constexpr int numSwitches = 4;
     static const std::array<Parameters::Index, numSwitches> bypassOrder;
 
-    // Every 22 ms: the read-outs, the bypassed sections' dimming, then the meters.
-    void timerCallback() override;
+    // The read-outs, the bypassed sections' dimming, then the meters. The vertical blank calls it;
+    // tests and tools call it to show the processor's state now.
+    void refresh();
+
+    // The shortest time between two refreshes. Every second frame at 60 and 100 Hz, every third
+    // at 144 Hz: 30 to 50 refreshes a second, smooth for the meters (their movement is timed, not
+    // counted in refreshes) and no more than a level display is worth.
+    static constexpr double minRefreshMilliseconds = 18.0;
 
     // The sizes of the last layout; the knobs draw with them.
     const PanelMetrics& getMetrics() const noexcept  { return metrics; }
@@ -58,6 +64,7 @@ private:
     // Fades the controls of each bypassed section; they stay usable.
     void refreshBypassedSections();
     void paintBackground (juce::Graphics&) const;
+    void onVerticalBlank();
 
     QuenfieldAudioProcessor& processor;
 
@@ -81,11 +88,16 @@ private:
     PanelMetrics metrics;
 
     // The background, sections and outlines, drawn once per layout: the meters repaint over
-    // them about 45 times a second.
+    // them 30 to 50 times a second.
     juce::Image background;
 
-    // What the timer last showed, so that a tick with nothing new does no work.
+    // What the last refresh showed, so that a refresh with nothing new does no work.
     std::array<double, numKnobs> shownValues;
+
+    double lastRefreshMilliseconds = 0.0;
+    int refreshCount = 0;   // by the vertical blank
+    // Last, so that it stops calling before anything it refreshes goes.
+    juce::VBlankAttachment verticalBlank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldGUI)
 };

@@ -90,7 +90,19 @@ MenuBar::MenuBar()
 
     refreshPresetLabel();
     refreshEditButtons();
-    startTimer (125);
+
+    // On the window's vertical-blank timer, which wakes the message thread anyway: no wake-ups
+    // of the bar's own.
+    verticalBlank = juce::VBlankAttachment (this, std::function<void()> ([this]
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+
+        if (isShowing() && now - lastRefreshMilliseconds >= refreshMilliseconds)
+        {
+            lastRefreshMilliseconds = now;
+            refresh();
+        }
+    }));
 }
 
 MenuBar::~MenuBar()
@@ -179,7 +191,7 @@ void MenuBar::undoOrRedo (bool undo)
     refreshEditButtons();
 }
 
-void MenuBar::timerCallback()
+void MenuBar::refresh()
 {
     refreshPresetLabel();
     refreshEditButtons();
