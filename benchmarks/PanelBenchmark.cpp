@@ -1,5 +1,5 @@
 // Cost of the control panel while its window is open: one refresh (21 read-outs, two level
-// meters and two gain-reduction meters refreshed, 30 to 50 times a second) with nothing moving, with the meters moving as a voice's
+// meters and two gain-reduction meters refreshed, 30 to 36 times a second) with nothing moving, with the meters moving as a voice's
 // levels do (the meters then redraw what changed in their pictures of themselves), and with
 // everything moving; the meters painted whole; and full-panel paints. All at 1600 x 800 on the
 // software renderer. The editor's cost as a host runs it is HostedEditorBenchmark's.

@@ -254,10 +254,6 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
 
     refreshValueLabels();
     refreshBypassedSections();
-
-    // The window's vertical-blank timer wakes the message thread anyway (to paint): riding on it
-    // costs no wake-up of its own, as a timer of the panel's would.
-    verticalBlank = juce::VBlankAttachment (this, std::function<void()> ([this] { onVerticalBlank(); }));
 }
 
 QuenfieldGUI::~QuenfieldGUI()
@@ -267,22 +263,6 @@ QuenfieldGUI::~QuenfieldGUI()
 }
 
 //==============================================================================
-void QuenfieldGUI::onVerticalBlank()
-{
-    // Hidden (or minimised): nothing to show, so nothing to read.
-    if (! isShowing())
-        return;
-
-    const double now = juce::Time::getMillisecondCounterHiRes();
-
-    if (now - lastRefreshMilliseconds < minRefreshMilliseconds)
-        return;
-
-    lastRefreshMilliseconds = now;
-    ++refreshCount;
-    refresh();
-}
-
 void QuenfieldGUI::refresh()
 {
     refreshValueLabels();

@@ -12,6 +12,7 @@
 #include "Knob.h"
 #include "MeterComponent.h"
 #include "PanelMetrics.h"
+#include "look/VerticalBlankRefresher.h"
 #include "processor/Parameters.h"
 
 class QuenfieldAudioProcessor;
@@ -49,10 +50,11 @@ public:
     // tests and tools call it to show the processor's state now.
     void refresh();
 
-    // The shortest time between two refreshes. Every second frame at 60 and 100 Hz, every third
-    // at 144 Hz: 30 to 50 refreshes a second, smooth for the meters (their movement is timed, not
-    // counted in refreshes) and no more than a level display is worth.
-    static constexpr double minRefreshMilliseconds = 18.0;
+    // The shortest time between two refreshes: every second frame at 60 Hz, every third at 100 Hz,
+    // every fourth at 144 Hz, so 30 to 36 refreshes a second, and well clear of a frame's jitter
+    // either way. Smooth for the meters (their movement is timed, not counted in refreshes) at
+    // the least painting: painting is most of what an open editor costs.
+    static constexpr double minRefreshMilliseconds = 25.0;
 
     // The sizes of the last layout; the knobs draw with them.
     const PanelMetrics& getMetrics() const noexcept  { return metrics; }
@@ -64,7 +66,6 @@ private:
     // Fades the controls of each bypassed section; they stay usable.
     void refreshBypassedSections();
     void paintBackground (juce::Graphics&) const;
-    void onVerticalBlank();
 
     QuenfieldAudioProcessor& processor;
 
@@ -88,16 +89,14 @@ private:
     PanelMetrics metrics;
 
     // The background, sections and outlines, drawn once per layout: the meters repaint over
-    // them 30 to 50 times a second.
+    // them 30 to 36 times a second.
     juce::Image background;
 
     // What the last refresh showed, so that a refresh with nothing new does no work.
     std::array<double, numKnobs> shownValues;
 
-    double lastRefreshMilliseconds = 0.0;
-    int refreshCount = 0;   // by the vertical blank
     // Last, so that it stops calling before anything it refreshes goes.
-    juce::VBlankAttachment verticalBlank;
+    VerticalBlankRefresher refresher { *this, minRefreshMilliseconds, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldGUI)
 };

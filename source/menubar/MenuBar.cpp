@@ -90,19 +90,6 @@ MenuBar::MenuBar()
 
     refreshPresetLabel();
     refreshEditButtons();
-
-    // On the window's vertical-blank timer, which wakes the message thread anyway: no wake-ups
-    // of the bar's own.
-    verticalBlank = juce::VBlankAttachment (this, std::function<void()> ([this]
-    {
-        const double now = juce::Time::getMillisecondCounterHiRes();
-
-        if (isShowing() && now - lastRefreshMilliseconds >= refreshMilliseconds)
-        {
-            lastRefreshMilliseconds = now;
-            refresh();
-        }
-    }));
 }
 
 MenuBar::~MenuBar()

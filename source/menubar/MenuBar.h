@@ -8,6 +8,7 @@
 #include "DialogLookAndFeel.h"
 #include "IconButton.h"
 #include "MenuBarLookAndFeel.h"
+#include "look/VerticalBlankRefresher.h"
 #include "presets/PresetLibrary.h"
 
 class QuenfieldAudioProcessor;
@@ -112,9 +113,8 @@ private:
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
     bool presetMenuOpen = false;
 
-    double lastRefreshMilliseconds = 0.0;
     // Last, so that it stops calling before anything it refreshes goes.
-    juce::VBlankAttachment verticalBlank;
+    VerticalBlankRefresher refresher { *this, refreshMilliseconds, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuBar)
 };

@@ -32,7 +32,7 @@ struct QuenfieldGUITestAccess
     }
 
     // How many times the vertical blank has refreshed the panel.
-    static int refreshCount (const QuenfieldGUI& g)  { return g.refreshCount; }
+    static int refreshCount (const QuenfieldGUI& g)  { return g.refresher.getRefreshCount(); }
 
     static MeterComponent& inputMeter (QuenfieldGUI& g)   { return g.inputMeter; }
     static MeterComponent& outputMeter (QuenfieldGUI& g)  { return g.outputMeter; }
