@@ -1,5 +1,5 @@
-// Cost of the control panel while its window is open: one timer tick (21 read-outs, two level
-// meters and two gain-reduction meters refreshed, about 45 times a second) with nothing moving, with the meters moving as a voice's
+// Cost of the control panel while its window is open: one refresh (21 read-outs, two level
+// meters and two gain-reduction meters refreshed, 30 to 36 times a second) with nothing moving, with the meters moving as a voice's
 // levels do (the meters then redraw what changed in their pictures of themselves), and with
 // everything moving; the meters painted whole; and full-panel paints. All at 1600 x 800 on the
 // software renderer. The editor's cost as a host runs it is HostedEditorBenchmark's.
@@ -78,7 +78,7 @@ void BM_PanelTimerTick_LevelsMove (benchmark::State& state)
     for (auto _ : state)
     {
         f.setLevels (++tick);
-        f.panel.timerCallback();
+        f.panel.refresh();
     }
 }
 
@@ -92,7 +92,7 @@ void BM_PanelTimerTick_EverythingMoves (benchmark::State& state)
     {
         f.setLevels (++tick);
         f.moveKnobs (tick);
-        f.panel.timerCallback();
+        f.panel.refresh();
     }
 }
 
@@ -115,7 +115,7 @@ void BM_PanelTimerTick_VoiceLevels (benchmark::State& state)
         f.processor.outputLevelL = 1.2f * level;
         f.processor.outputLevelR = 0.9f * level;
         f.setReductions (level);
-        f.panel.timerCallback();
+        f.panel.refresh();
     }
 }
 
@@ -124,7 +124,7 @@ void BM_PanelTimerTick_Idle (benchmark::State& state)
 {
     PanelFixture f;
     for (auto _ : state)
-        f.panel.timerCallback();
+        f.panel.refresh();
 }
 
 // What the window paints after a tick: the two meters, over the panel behind them.

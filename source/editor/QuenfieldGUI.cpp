@@ -254,19 +254,16 @@ QuenfieldGUI::QuenfieldGUI (QuenfieldAudioProcessor& p)
 
     refreshValueLabels();
     refreshBypassedSections();
-    startTimer (22);
 }
 
 QuenfieldGUI::~QuenfieldGUI()
 {
-    stopTimer();
-
     for (auto& knob : knobs)
         knob.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
-void QuenfieldGUI::timerCallback()
+void QuenfieldGUI::refresh()
 {
     refreshValueLabels();
     refreshBypassedSections();

@@ -12,6 +12,7 @@
 #include "Knob.h"
 #include "MeterComponent.h"
 #include "PanelMetrics.h"
+#include "look/VerticalBlankRefresher.h"
 #include "processor/Parameters.h"
 
 class QuenfieldAudioProcessor;
@@ -19,9 +20,9 @@ class QuenfieldAudioProcessor;
 // The control panel: a knob for each parameter of knobOrder, with captions and editable read-outs, grouped into section boxes,
 // the input and output level meters, the compressor's and the de-esser's gain-reduction meters, and
 // a bypass switch in the title row of each section that can be bypassed. Everything is laid out and drawn in proportion to the
-// panel's own size. The panel polls: its timer refreshes the read-outs and the meters.
-class QuenfieldGUI : public juce::Component,
-                     public juce::Timer
+// panel's own size. The panel polls: in step with its window's vertical blank, at most every
+// minRefreshMilliseconds and only while it is on screen, it refreshes the read-outs and the meters.
+class QuenfieldGUI : public juce::Component
 {
 public:
     struct PanelSection
@@ -45,8 +46,15 @@ public:
     static constexpr int numSwitches = 4;
     static const std::array<Parameters::Index, numSwitches> bypassOrder;
 
-    // Every 22 ms: the read-outs, the bypassed sections' dimming, then the meters.
-    void timerCallback() override;
+    // The read-outs, the bypassed sections' dimming, then the meters. The vertical blank calls it;
+    // tests and tools call it to show the processor's state now.
+    void refresh();
+
+    // The shortest time between two refreshes: every second frame at 60 Hz, every third at 100 Hz,
+    // every fourth at 144 Hz, so 30 to 36 refreshes a second, and well clear of a frame's jitter
+    // either way. Smooth for the meters (their movement is timed, not counted in refreshes) at
+    // the least painting: painting is most of what an open editor costs.
+    static constexpr double minRefreshMilliseconds = 25.0;
 
     // The sizes of the last layout; the knobs draw with them.
     const PanelMetrics& getMetrics() const noexcept  { return metrics; }
@@ -81,11 +89,14 @@ private:
     PanelMetrics metrics;
 
     // The background, sections and outlines, drawn once per layout: the meters repaint over
-    // them about 45 times a second.
+    // them 30 to 36 times a second.
     juce::Image background;
 
-    // What the timer last showed, so that a tick with nothing new does no work.
+    // What the last refresh showed, so that a refresh with nothing new does no work.
     std::array<double, numKnobs> shownValues;
+
+    // Last, so that it stops calling before anything it refreshes goes.
+    VerticalBlankRefresher refresher { *this, minRefreshMilliseconds, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuenfieldGUI)
 };

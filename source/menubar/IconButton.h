@@ -13,7 +13,7 @@ public:
     enum class Symbol { none, undo, redo };
     void setSymbol (Symbol);
 
-    // Repaints only when the text changes: the bar sets it on every tick of its timer.
+    // Repaints only when the text changes: the bar sets it on every refresh.
     void setLabelText (const juce::String& newText);
     const juce::String& getLabelText() const noexcept  { return labelText; }
 

@@ -90,7 +90,6 @@ MenuBar::MenuBar()
 
     refreshPresetLabel();
     refreshEditButtons();
-    startTimer (125);
 }
 
 MenuBar::~MenuBar()
@@ -179,7 +178,7 @@ void MenuBar::undoOrRedo (bool undo)
     refreshEditButtons();
 }
 
-void MenuBar::timerCallback()
+void MenuBar::refresh()
 {
     refreshPresetLabel();
     refreshEditButtons();

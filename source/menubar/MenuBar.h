@@ -8,6 +8,7 @@
 #include "DialogLookAndFeel.h"
 #include "IconButton.h"
 #include "MenuBarLookAndFeel.h"
+#include "look/VerticalBlankRefresher.h"
 #include "presets/PresetLibrary.h"
 
 class QuenfieldAudioProcessor;
@@ -15,12 +16,11 @@ class QuenfieldAudioProcessor;
 // The strip along the top of the editor: logo and names, the preset button with the current
 // preset's name, the save button, and on the right the A/B buttons with the copy between the two
 // slots, and undo and redo. The processor's SettingsSlots and EditHistory decide; the bar shows
-// their state (polled on its timer) and asks. The preset button opens the preset menu (factory presets,
+// their state (polled while on screen) and asks. The preset button opens the preset menu (factory presets,
 // and the user's presets with "Load", "Rename" and "Delete"); saving, renaming and deleting go
 // through dialogs. Menus and dialogs are asynchronous; their callbacks do nothing once the bar is
 // gone. The bar polls the processor for the current preset: the processor sends no notifications.
-class MenuBar : public juce::Component,
-                public juce::Timer
+class MenuBar : public juce::Component
 {
 public:
     MenuBar();
@@ -32,7 +32,11 @@ public:
     // The A/B buttons show the slot in use; undo and redo are enabled when there is a step.
     void refreshEditButtons();
 
-    void timerCallback() override;
+    // The preset's name and the edit buttons afresh. The vertical blank calls it every
+    // refreshMilliseconds while the bar is on screen.
+    void refresh();
+    static constexpr double refreshMilliseconds = 125.0;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -108,6 +112,9 @@ private:
     // Dialogs still open; they close with the bar, since nothing they offer could be done anymore.
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
     bool presetMenuOpen = false;
+
+    // Last, so that it stops calling before anything it refreshes goes.
+    VerticalBlankRefresher refresher { *this, refreshMilliseconds, [this] { refresh(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuBar)
 };

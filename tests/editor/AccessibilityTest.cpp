@@ -84,7 +84,7 @@ TEST_F (Accessibility, ControlsTellTheirTitleValueRoleAndActions)
     processor.compressorReductionL.raise (4.5f);
     processor.compressorReductionR.raise (3.0f);
     processor.deEsserReduction.raise (2.0f);
-    panel->timerCallback();
+    panel->refresh();
     bar->refreshPresetLabel();
 
     const struct

@@ -1,9 +1,12 @@
 // The editor's size rules: the initial size from the display, the host's resize limits at 2:1,
-// and the split between menu bar and panel.
+// the split between menu bar and panel, and what refreshes them.
 #include <gtest/gtest.h>
 
+#include "QuenfieldGUITestAccess.h"
 #include "editor/QuenfieldAudioProcessorEditor.h"
+#include "menubar/MenuBar.h"
 #include "processor/QuenfieldAudioProcessor.h"
+#include "../menubar/MenuBarTestSupport.h"
 
 using Editor = QuenfieldAudioProcessorEditor;
 using R = juce::Rectangle<int>;
@@ -100,4 +103,40 @@ TEST (EditorWindow, ReopeningForgetsTheSizeTheUserGaveIt)
 
     Editor again (processor);
     EXPECT_EQ (juce::Point<int> (again.getWidth(), again.getHeight()), first);
+}
+
+// Panel and bar refresh on the window's vertical blank while on screen, and not at all while
+// hidden: a hidden editor reads nothing and draws nothing.
+TEST (EditorWindow, RefreshesOnScreenOnlyOnTheVerticalBlank)
+{
+    if (! menutest::hasDisplay())
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+
+    QuenfieldAudioProcessor processor;
+    Editor editor (processor);
+    editor.setSize (800, 400);
+    auto [panelComponent, barComponent] = childrenOf (editor);
+    auto& panel = dynamic_cast<QuenfieldGUI&> (*panelComponent);
+    auto& bar = dynamic_cast<MenuBar&> (*barComponent);
+    const auto refreshes = [&] { return QuenfieldGUITestAccess::refreshCount (panel); };
+
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+
+    // On screen: both follow the processor, with nobody calling them.
+    processor.presets.loadFactoryPreset ("Rock");
+    EXPECT_TRUE (menutest::pumpUntil ([&] { return refreshes() >= 3; }));
+    EXPECT_TRUE (menutest::pumpUntil ([&] { return MenuBarTestAccess::presetButton (bar).getLabelText().startsWith ("Rock"); }));
+
+    // Hidden: the window's vertical blank goes on, the panel stays still.
+    int blanks = 0;
+    juce::VBlankAttachment counter (&editor, std::function<void()> ([&] { ++blanks; }));
+    editor.setVisible (false);
+    const auto hiddenAt = refreshes();
+    EXPECT_TRUE (menutest::pumpUntil ([&] { return blanks >= 20; }));
+    EXPECT_EQ (refreshes(), hiddenAt);
+
+    editor.setVisible (true);
+    EXPECT_TRUE (menutest::pumpUntil ([&] { return refreshes() > hiddenAt; }));
+    editor.removeFromDesktop();
 }

@@ -146,11 +146,11 @@ TEST (MeterComponent, UpdatedPieceByPieceTheMetersShowWhatAWholePaintShows)
         processor.inputLevelR = levels[1];
         processor.outputLevelL = levels[2];
         processor.outputLevelR = levels[3];
-        panel.timerCallback();
+        panel.refresh();
 
         QuenfieldGUI whole (processor);
         whole.setSize (panel.getWidth(), panel.getHeight());
-        whole.timerCallback();
+        whole.refresh();
 
         for (auto* meter : { &QuenfieldGUITestAccess::inputMeter (panel), &QuenfieldGUITestAccess::outputMeter (panel) })
         {
@@ -188,11 +188,11 @@ TEST (MeterComponent, UpdatedPieceByPieceTheMetersShowWhatAWholePaintShows)
                                              : juce::jlimit (0.0f, 2.0f, previous + (random.nextFloat() - 0.5f) * 0.1f);
         }
 
-        panel.timerCallback();
+        panel.refresh();
 
         QuenfieldGUI whole (processor);
         whole.setSize (panel.getWidth(), panel.getHeight());
-        whole.timerCallback();
+        whole.refresh();
 
         for (auto* meter : { &QuenfieldGUITestAccess::inputMeter (panel), &QuenfieldGUITestAccess::outputMeter (panel) })
         {

@@ -118,7 +118,7 @@ TEST_F (Panel, BypassSwitchesMoveTheirOwnParameterAndDimTheirSection)
             before[(size_t) p.index] = processor.getParameterValue (p.id);
 
         bypass.setToggleState (true, juce::sendNotificationSync);
-        panel.timerCallback();
+        panel.refresh();
 
         for (const auto& p : Parameters::table)
             EXPECT_FLOAT_EQ (processor.getParameterValue (p.id), juce::String (p.id) == id ? 1.0f : before[(size_t) p.index]) << p.id;
@@ -139,7 +139,7 @@ TEST_F (Panel, BypassSwitchesMoveTheirOwnParameterAndDimTheirSection)
 
         // The host (automation, a preset) switching it back moves the switch and lifts the fade.
         testhelpers::setParam (processor, id, 0.0f);
-        panel.timerCallback();
+        panel.refresh();
         EXPECT_FALSE (bypass.getToggleState());
         for (const auto* k : sectionKnobs)
             EXPECT_FLOAT_EQ (Access::knob (panel, k).getAlpha(), 1.0f) << k;
@@ -216,7 +216,7 @@ TEST (PanelSizes, SwitchesAndReductionMetersLieInTheirBoxesAtEverySize)
         processor.compressorReductionL.raise (6.5f);
         processor.compressorReductionR.raise (4.0f);
         processor.deEsserReduction.raise (3.2f);
-        panel->timerCallback();
+        panel->refresh();
         EXPECT_EQ (Access::compressionMeter (*panel).getReductionText(), "6.5 dB");
 
         EXPECT_TRUE (writePng (editor->createComponentSnapshot (editor->getLocalBounds()),

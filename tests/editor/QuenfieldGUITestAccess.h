@@ -31,6 +31,9 @@ struct QuenfieldGUITestAccess
         return {};
     }
 
+    // How many times the vertical blank has refreshed the panel.
+    static int refreshCount (const QuenfieldGUI& g)  { return g.refresher.getRefreshCount(); }
+
     static MeterComponent& inputMeter (QuenfieldGUI& g)   { return g.inputMeter; }
     static MeterComponent& outputMeter (QuenfieldGUI& g)  { return g.outputMeter; }
     static GainReductionMeter& compressionMeter (QuenfieldGUI& g)  { return g.compressionMeter; }

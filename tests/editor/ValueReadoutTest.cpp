@@ -21,7 +21,7 @@ struct ReadOuts : testing::Test
     juce::String shownAfterTick (const char* id, float value)
     {
         setParam (processor, id, value);
-        panel.timerCallback();
+        panel.refresh();
         return Access::valueLabel (panel, id).getText();
     }
 };
@@ -107,7 +107,7 @@ TEST_F (Typing, ReturnAppliesTheTypedNumberClampedToTheRange)
     {
         SCOPED_TRACE (juce::String (c.id) + " <- \"" + c.typed + "\"");
         setParam (processor, c.id, c.start);
-        panel.timerCallback();
+        panel.refresh();
 
         type (c.id, c.typed, juce::KeyPress::returnKey);
 
@@ -156,7 +156,7 @@ TEST_F (Typing, ClosingWithoutAChangeLeavesTheValueAlone)
     // The read-out shows rounded values: applying its text back would move the knob.
     setParam (processor, "compRelease", 80.4f);
     setParam (processor, "compAttack", 0.4f);
-    panel.timerCallback();
+    panel.refresh();
 
     type ("compRelease", "200", juce::KeyPress::escapeKey);
     EXPECT_NEAR (processor.getParameterValue ("compRelease"), 80.4f, 1e-4f);
@@ -177,7 +177,7 @@ TEST_F (Typing, TheTimerLeavesAnOpenReadOutAloneAndUpdatesTheOthers)
 
     setParam (processor, "outputGain", -6.0f);
     setParam (processor, "inputGain", 3.0f);
-    panel.timerCallback();
+    panel.refresh();
 
     auto& output = Access::valueLabel (panel, "outputGain");
     ASSERT_TRUE (output.isBeingEdited());
@@ -188,6 +188,6 @@ TEST_F (Typing, TheTimerLeavesAnOpenReadOutAloneAndUpdatesTheOthers)
     editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     setParam (processor, "outputGain", -9.0f);
-    panel.timerCallback();
+    panel.refresh();
     EXPECT_EQ (output.getText(), "-9.0 dB");
 }

@@ -54,31 +54,37 @@ TEST (MenuBarLabel, ShowsTheCurrentPresetWithTheModifiedMark)
     EXPECT_EQ (label(), "Presets" + arrow);
 
     testhelpers::setParam (processor, "satDrive", 3.0f);
-    bar.timerCallback();
+    bar.refresh();
     EXPECT_EQ (label(), "Presets *" + arrow);
 
     processor.presets.loadFactoryPreset ("Warm");
-    bar.timerCallback();
+    bar.refresh();
     EXPECT_EQ (label(), "Warm" + arrow);
 
     // "Preset" is the name a save gives a name made only of dropped characters: a preset like any
     // other, not the absence of one.
     processor.presets.setCurrentPreset ("Preset", true, false);
-    bar.timerCallback();
+    bar.refresh();
     EXPECT_EQ (label(), "Preset" + arrow);
     testhelpers::setParam (processor, "satDrive", 4.0f);
-    bar.timerCallback();
+    bar.refresh();
     EXPECT_EQ (label(), "Preset *" + arrow);
     processor.presets.setCurrentPreset ("preset", true, false);
-    bar.timerCallback();
+    bar.refresh();
     EXPECT_EQ (label(), "preset" + arrow);
 }
 
-TEST (MenuBarLabel, FollowsTheProcessorOnItsOwnTimer)
+TEST (MenuBarLabel, FollowsTheProcessorOnScreen)
 {
+    if (! menutest::hasDisplay())
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+
     QuenfieldAudioProcessor processor;
     MenuBar bar;
     bar.setProcessor (&processor);
+    bar.setSize (1456, 69);
+    bar.addToDesktop (0);
+    bar.setVisible (true);
 
     processor.presets.loadFactoryPreset ("Rock");
     EXPECT_TRUE (menutest::pumpUntil ([&] { return Access::presetButton (bar).getLabelText() == "Rock" + arrow; }));
