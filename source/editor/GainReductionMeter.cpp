@@ -41,19 +41,38 @@ GainReductionMeter::GainReductionMeter (juce::String sectionName, std::vector<st
     setTitle (name + " gain reduction");
     // Nothing to click or focus: the meter only shows.
     setInterceptsMouseClicks (false, false);
+
+    // What piled up while no meter was reading (no editor open) is old news.
+    for (auto& reading : readings)
+        reading();
+
     lastRefresh = juce::Time::getMillisecondCounterHiRes();
 }
 
 void GainReductionMeter::refresh()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
-    const double seconds = std::clamp ((now - lastRefresh) * 0.001, 0.0, 1.0);
+    const double seconds = std::max (0.0, (now - lastRefresh) * 0.001);
     lastRefresh = now;
     advance (seconds);
 }
 
 void GainReductionMeter::advance (double seconds)
 {
+    if (seconds > staleAfterSeconds)
+    {
+        for (size_t i = 0; i < readings.size(); ++i)
+        {
+            readings[i]();
+            bars[i] = {};
+        }
+
+        if (const auto now = whatWouldBeDrawn(); ! (now == drawn))
+            repaint();
+
+        return;
+    }
+
     for (size_t i = 0; i < readings.size(); ++i)
     {
         auto& bar = bars[i];

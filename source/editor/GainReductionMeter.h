@@ -23,6 +23,8 @@ public:
     static constexpr float rangeDb = 24.0f;          // bottom of the scale, as a reduction
     static constexpr float fallDbPerSecond = 30.0f;
     static constexpr double peakHoldSeconds = 1.0;
+    // A longer pause between refreshes (the editor was closed or hidden) makes the readings stale.
+    static constexpr double staleAfterSeconds = 0.75;
 
     // `name` is what the reduction belongs to ("Compression"); one bar per reading (1 or 2).
     GainReductionMeter (juce::String name, std::vector<std::function<float()>> readings);
@@ -30,7 +32,9 @@ public:
     // Takes the readings and moves the bars on by the time since the last refresh; repaints when
     // what is shown changed.
     void refresh();
-    // The same with the time passed given.
+    // The same with the time passed given. After a pause longer than staleAfterSeconds the
+    // readings hold the largest reduction of the whole pause, not the reduction now: they are
+    // dropped and the bars start again from none.
     void advance (double seconds);
 
     // Drawn faded, for a bypassed section.

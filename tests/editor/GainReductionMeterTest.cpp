@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <limits>
+#include <utility>
 
 TEST (GainReductionMeter, RisesAtOnceFallsSteadilyAndHoldsItsPeakBriefly)
 {
@@ -26,10 +27,13 @@ TEST (GainReductionMeter, RisesAtOnceFallsSteadilyAndHoldsItsPeakBriefly)
         { 4.0f,  0.5,  4.0f,  12.0f, "4.0 dB" },   // a reading above the fall holds the bar there
         { 0.0f,  0.3,  0.0f,  12.0f, "0.0 dB" },   // never below 0
         { 0.0f,  0.2,  0.0f,  6.0f,  "0.0 dB" },   // after a second the mark falls too
-        { 0.0f,  1.0,  0.0f,  0.0f,  "0.0 dB" },
+        { 0.0f,  0.7,  0.0f,  0.0f,  "0.0 dB" },
         { std::numeric_limits<float>::quiet_NaN(), 0.02, 0.0f, 0.0f, "0.0 dB" },  // a NaN reads as none
         { std::numeric_limits<float>::infinity(), 0.02, 0.0f, 0.0f, "0.0 dB" },
         { -3.0f, 0.02, 0.0f, 0.0f, "0.0 dB" },
+        { 9.0f,  0.02, 9.0f,  9.0f,  "9.0 dB" },
+        { 15.0f, 2.0,  0.0f,  0.0f,  "0.0 dB" },   // after a long pause: the pause's peak, dropped
+        { 3.0f,  0.02, 3.0f,  3.0f,  "3.0 dB" },
     };
 
     for (const auto& s : steps)
@@ -41,6 +45,18 @@ TEST (GainReductionMeter, RisesAtOnceFallsSteadilyAndHoldsItsPeakBriefly)
         EXPECT_NEAR (meter.getPeak (0), s.peak, 1e-4f);
         EXPECT_EQ (meter.getReductionText(), s.readout);
     }
+}
+
+// A reading is the largest reduction since the last one, so the first after the meter comes into
+// being would show whatever happened while no editor was open.
+TEST (GainReductionMeter, ANewMeterDropsWhatPiledUpBeforeIt)
+{
+    float pending = 18.0f;
+    GainReductionMeter meter ("De-esser", { [&pending] { return std::exchange (pending, 0.0f); } });
+
+    meter.advance (0.02);
+    EXPECT_FLOAT_EQ (meter.getShownReduction (0), 0.0f);
+    EXPECT_FLOAT_EQ (meter.getPeak (0), 0.0f);
 }
 
 TEST (GainReductionMeter, ScaleRunsFromNoReductionAtTheTopToItsRangeAtTheBottom)
