@@ -60,7 +60,7 @@ TEST (SafeXmlReader, RefusesWhatCouldHangOrExhaustTheParser)
         { "reference to no character", "<PARAMETERS a=\"&#0;\"/>" },
         { "unknown entity", "<PARAMETERS a=\"&nbsp;\"/>" },
         { "text content", "<PARAMETERS><PARAM id=\"width\" value=\"1\">text</PARAM></PARAMETERS>" },
-        { "control character in a name", "<PARAMETERS a\x17b=\"1\"/>" },
+        { "control character in a name", "<PARAMETERS a\x17" "b=\"1\"/>" },
         // A negative size in a binary value made the framework ask for 2^64 bytes.
         { "binary value", "<PARAMETERS base64:value=\"-1.AAAA\"/>" },
         { "name beyond ASCII", "<\xd8\x8bhresh a=\"1\"/>" },
