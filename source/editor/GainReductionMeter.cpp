@@ -1,5 +1,6 @@
 #include "GainReductionMeter.h"
 
+#include "MeterAccessibility.h"
 #include "dsp/ExactlyEqual.h"
 #include "look/PanelFonts.h"
 #include "look/PanelRounding.h"
@@ -59,24 +60,18 @@ void GainReductionMeter::refresh()
 
 void GainReductionMeter::advance (double seconds)
 {
-    if (seconds > staleAfterSeconds)
-    {
-        for (size_t i = 0; i < readings.size(); ++i)
-        {
-            readings[i]();
-            bars[i] = {};
-        }
-
-        if (const auto now = whatWouldBeDrawn(); ! (now == drawn))
-            repaint();
-
-        return;
-    }
+    const bool stale = seconds > staleAfterSeconds;
 
     for (size_t i = 0; i < readings.size(); ++i)
     {
         auto& bar = bars[i];
         const float reading = finiteReduction (readings[i]());
+
+        if (stale)
+        {
+            bar = {};
+            continue;
+        }
 
         // Up at once, down at a steady rate: a short peak stays in sight for a moment.
         bar.shown = std::max (reading, bar.shown - fallDbPerSecond * (float) seconds);
@@ -348,19 +343,5 @@ void GainReductionMeter::paint (juce::Graphics& g)
 
 std::unique_ptr<juce::AccessibilityHandler> GainReductionMeter::createAccessibilityHandler()
 {
-    // Read-only text that clients read afresh whenever they ask, as the level meters do.
-    struct ReductionText : juce::AccessibilityTextValueInterface
-    {
-        explicit ReductionText (const GainReductionMeter& m) : meter (m) {}
-
-        bool isReadOnly() const override                      { return true; }
-        juce::String getCurrentValueAsString() const override  { return meter.getReductionText(); }
-        void setValueAsString (const juce::String&) override   {}
-
-        const GainReductionMeter& meter;
-    };
-
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar,
-                                                         juce::AccessibilityActions{},
-                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<ReductionText> (*this) });
+    return createMeterAccessibilityHandler (*this, [this] { return getReductionText(); });
 }

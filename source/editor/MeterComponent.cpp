@@ -1,5 +1,6 @@
 #include "MeterComponent.h"
 
+#include "MeterAccessibility.h"
 #include "PanelDrawing.h"
 #include "look/PanelFonts.h"
 #include "look/PanelRounding.h"
@@ -212,21 +213,7 @@ juce::String MeterComponent::getLevelText() const
 
 std::unique_ptr<juce::AccessibilityHandler> MeterComponent::createAccessibilityHandler()
 {
-    // Read-only text that clients read afresh whenever they ask: the meter sends no events.
-    struct LevelText : juce::AccessibilityTextValueInterface
-    {
-        explicit LevelText (const MeterComponent& m) : meter (m) {}
-
-        bool isReadOnly() const override                      { return true; }
-        juce::String getCurrentValueAsString() const override  { return meter.getLevelText(); }
-        void setValueAsString (const juce::String&) override   {}
-
-        const MeterComponent& meter;
-    };
-
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::progressBar,
-                                                         juce::AccessibilityActions{},
-                                                         juce::AccessibilityHandler::Interfaces { std::make_unique<LevelText> (*this) });
+    return createMeterAccessibilityHandler (*this, [this] { return getLevelText(); });
 }
 
 float MeterComponent::toDisplayDecibels (float linearLevel) const

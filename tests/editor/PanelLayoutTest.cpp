@@ -7,6 +7,7 @@
 #include "editor/QuenfieldAudioProcessorEditor.h"
 #include "processor/QuenfieldAudioProcessor.h"
 #include "../processor/ProcessorTestHelpers.h"
+#include "../ScreenshotFile.h"
 
 using Access = QuenfieldGUITestAccess;
 using R = juce::Rectangle<int>;
@@ -145,19 +146,6 @@ TEST_F (Panel, BypassSwitchesMoveTheirOwnParameterAndDimTheirSection)
             EXPECT_FLOAT_EQ (Access::knob (panel, k).getAlpha(), 1.0f) << k;
     }
 }
-
-namespace
-{
-bool writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (QUENFIELD_SCREENSHOT_DIR).getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-} // namespace
 
 // The switches in their boxes' title rows and the gain-reduction meters inside their boxes, clear
 // of the knobs, from the smallest editor to the largest; each size is also left as a picture, with

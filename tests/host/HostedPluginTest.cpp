@@ -271,6 +271,51 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 }
 } // namespace
 
+namespace
+{
+// The hosted editor in a window, for real clicks and keys, closed again at the end of the test.
+// Where it shows a control of its panel is found by laying out a panel of the same size.
+struct OnScreenEditor
+{
+    explicit OnScreenEditor (juce::AudioPluginInstance& p) : instance (p)
+    {
+        editor.reset (instance.createEditorIfNeeded());
+
+        if (editor == nullptr)
+            return;
+
+        editor->setTopLeftPosition (30, 30);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+        barHeight = (int) (0.095f * (float) editor->getHeight());
+        panel.setSize (editor->getWidth(), (int) ((1.0f - 0.095f) * (float) editor->getHeight()));
+    }
+
+    ~OnScreenEditor()
+    {
+        if (editor != nullptr)
+            instance.editorBeingDeleted (editor.get());
+
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    // The centre on screen of a control of the panel, which sits below the menu bar.
+    juce::Point<int> screenCentreOf (const juce::Component& panelControl) const
+    {
+        return panelControl.getBounds().translated (0, barHeight).getCentre() + editor->getScreenPosition();
+    }
+
+    juce::AudioPluginInstance& instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    int barHeight = 0;
+    QuenfieldAudioProcessor reference;
+    QuenfieldGUI panel { reference };
+};
+} // namespace
+
 // A value typed into a read-out of the hosted editor, with real clicks and keys: the host hears a
 // gesture begin, the value and the gesture end, so that it records it in touch or latch mode. Its
 // undo with Ctrl+Z reaches the host the same way, as an ordinary change.
@@ -281,20 +326,9 @@ TEST_F (HostedPlugin, ATypedValueAndItsUndoEachReachTheHostAsOneGesture)
 
     ASSERT_TRUE (xdotool ({ "version" })) << "xdotool is missing (scripts/install-deps.sh installs it)";
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (30, 30);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-
-    // Where the plug-in puts the Output read-out: as a panel of the editor's size lays it out.
-    const int barHeight = (int) (0.095f * (float) editor->getHeight());
-    QuenfieldAudioProcessor reference;
-    QuenfieldGUI panel (reference);
-    panel.setSize (editor->getWidth(), (int) ((1.0f - 0.095f) * (float) editor->getHeight()));
-    const auto readOut = QuenfieldGUITestAccess::valueLabel (panel, "outputGain").getBounds()
-                             .translated (0, barHeight).getCentre() + editor->getScreenPosition();
+    OnScreenEditor screen (*instance);
+    ASSERT_NE (screen.editor, nullptr);
+    const auto readOut = screen.screenCentreOf (QuenfieldGUITestAccess::valueLabel (screen.panel, "outputGain"));
 
     auto& outputGain = *instance->getParameters()[Parameters::outputGain];
     HostRecorder host (outputGain);
@@ -312,17 +346,13 @@ TEST_F (HostedPlugin, ATypedValueAndItsUndoEachReachTheHostAsOneGesture)
     // A click on the bar between the names and the preset button gives the plug-in's window the
     // keyboard back, as a user would before pressing its keys.
     host.events.clear();
-    const auto empty = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() / 4, barHeight / 2);
+    const auto empty = screen.editor->getScreenPosition() + juce::Point<int> (screen.editor->getWidth() / 4, screen.barHeight / 2);
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (empty.x), juce::String (empty.y), "click", "1" }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     ASSERT_TRUE (xdotool ({ "key", "ctrl+z" }));
     EXPECT_TRUE (pumpUntil ([&] { return host.events.contains ("end"); })) << host.events.joinIntoString (", ");
     EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
     EXPECT_NEAR (outputGain.getValue(), 0.5f, 1e-4f);
-
-    instance->editorBeingDeleted (editor.get());
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }
 
 TEST_F (HostedPlugin, ABypassSwitchClickReachesTheHostAsOneGesture)
@@ -332,20 +362,9 @@ TEST_F (HostedPlugin, ABypassSwitchClickReachesTheHostAsOneGesture)
 
     ASSERT_TRUE (xdotool ({ "version" })) << "xdotool is missing (scripts/install-deps.sh installs it)";
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (30, 30);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-
-    // Where the plug-in puts the Compression switch: as a panel of the editor's size lays it out.
-    const int barHeight = (int) (0.095f * (float) editor->getHeight());
-    QuenfieldAudioProcessor reference;
-    QuenfieldGUI panel (reference);
-    panel.setSize (editor->getWidth(), (int) ((1.0f - 0.095f) * (float) editor->getHeight()));
-    const auto centre = QuenfieldGUITestAccess::bypassSwitch (panel, "compBypass").getBounds()
-                            .translated (0, barHeight).getCentre() + editor->getScreenPosition();
+    OnScreenEditor screen (*instance);
+    ASSERT_NE (screen.editor, nullptr);
+    const auto centre = screen.screenCentreOf (QuenfieldGUITestAccess::bypassSwitch (screen.panel, "compBypass"));
 
     auto& compBypass = *instance->getParameters()[Parameters::compBypass];
     HostRecorder host (compBypass);
@@ -359,8 +378,4 @@ TEST_F (HostedPlugin, ABypassSwitchClickReachesTheHostAsOneGesture)
         EXPECT_EQ (host.events.joinIntoString (", "), "begin, value, end");
         EXPECT_FLOAT_EQ (compBypass.getValue(), expected);
     }
-
-    instance->editorBeingDeleted (editor.get());
-    editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 }

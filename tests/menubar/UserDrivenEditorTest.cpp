@@ -8,10 +8,7 @@
 #include "dsp/ExactlyEqual.h"
 #include "XDoTool.h"
 #include "XEventWake.h"
-
-#ifndef QUENFIELD_SCREENSHOT_DIR
- #error "QUENFIELD_SCREENSHOT_DIR must name the folder for the pictures"
-#endif
+#include "../ScreenshotFile.h"
 
 using namespace menutest;
 
@@ -64,16 +61,6 @@ juce::TextButton* buttonOf (juce::AlertWindow& dialog, const juce::String& text)
 
 juce::Point<int> centreOf (juce::Component& c)  { return c.getScreenBounds().getCentre(); }
 
-bool writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File (QUENFIELD_SCREENSHOT_DIR).getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 // What the screen shows around the editor: every visible window, back to front, in one picture.
 juce::Image screenAround (juce::Component& editor)
 {
@@ -111,6 +98,11 @@ struct UserDrivenEditor : testing::Test
         ASSERT_NE (editor, nullptr);
         bar = barOf (*editor);
         ASSERT_NE (bar, nullptr);
+
+        for (auto* child : editor->getChildren())
+            if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
+                panel = p;
+        ASSERT_NE (panel, nullptr);
 
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
@@ -202,6 +194,7 @@ struct UserDrivenEditor : testing::Test
     QuenfieldAudioProcessor processor;
     std::unique_ptr<QuenfieldAudioProcessorEditor> editor;
     MenuBar* bar = nullptr;
+    QuenfieldGUI* panel = nullptr;
 };
 } // namespace
 
@@ -258,12 +251,6 @@ TEST_F (UserDrivenEditor, LoadsSavesRenamesAndDeletesPresetsThroughMenuAndDialog
 // read-out for typing a value.
 TEST_F (UserDrivenEditor, ReachesAKnobWithTabAndMovesItWithKeys)
 {
-    QuenfieldGUI* panel = nullptr;
-    for (auto* child : editor->getChildren())
-        if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
-            panel = p;
-    ASSERT_NE (panel, nullptr);
-
     auto& knob = QuenfieldGUITestAccess::knob (*panel, "inputGain");
     auto& readOut = QuenfieldGUITestAccess::valueLabel (*panel, "inputGain");
 
@@ -323,12 +310,6 @@ IconButton& barButton (MenuBar& bar, const juce::String& name)
 // at the smallest, a middle and the largest size.
 TEST_F (UserDrivenEditor, SwitchesABAndUndoesWithKeysAndButtons)
 {
-    QuenfieldGUI* panel = nullptr;
-    for (auto* child : editor->getChildren())
-        if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
-            panel = p;
-    ASSERT_NE (panel, nullptr);
-
     auto& knob = QuenfieldGUITestAccess::knob (*panel, "inputGain");
     auto value = [this] (const char* id) { return processor.getParameterValue (id); };
     auto& undoButton = barButton (*bar, "Undo");
@@ -398,12 +379,6 @@ TEST_F (UserDrivenEditor, SwitchesABAndUndoesWithKeysAndButtons)
 // where no control has a tip, so that an idle editor has no window polling the mouse.
 TEST_F (UserDrivenEditor, ShowsOneTooltipForTheControlUnderThePointerAndNoneElsewhere)
 {
-    QuenfieldGUI* panel = nullptr;
-    for (auto* child : editor->getChildren())
-        if (auto* p = dynamic_cast<QuenfieldGUI*> (child))
-            panel = p;
-    ASSERT_NE (panel, nullptr);
-
     auto tipWindows = [this]
     {
         juce::Array<juce::TooltipWindow*> found;
