@@ -34,7 +34,9 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
 
     const float slope = amount / 100.0f * scale;
     const float invN = 1.0f / (float) n;
-    const float attackKeep = 1.0f - attackCoeff, releaseKeep = 1.0f - releaseCoeff;
+    const __m128 attackV = _mm_set_ss (attackCoeff), releaseV = _mm_set_ss (releaseCoeff);
+    const __m128 attackKeepV = _mm_set_ss (1.0f - attackCoeff), releaseKeepV = _mm_set_ss (1.0f - releaseCoeff);
+    const __m128 invNV = _mm_set_ss (invN);
 
     alignas (16) float level[chunkSize];
     // The block's lowest gain; padding has a gain of 1.
@@ -53,7 +55,10 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
 
         __m128 s1 = _mm_setr_ps (state[0][0], state[1][0], 0.0f, 0.0f);
         __m128 s2 = _mm_setr_ps (state[0][1], state[1][1], 0.0f, 0.0f);
-        float env = envelope;
+        // The envelope's recursion without a branch: a rise or fall on a rectified signal is as
+        // good as random, and a mispredicted branch costs more than working out both outcomes.
+        // Each outcome is the same arithmetic as (1 - k) * s + k * env with its own k.
+        __m128 env = _mm_set_ss (envelope);
 
         for (int i = 0; i < len; ++i)
         {
@@ -63,20 +68,21 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
             s1 = add (sub (mul (x, b1), mul (y, a1)), s2);
             s2 = sub (mul (x, b2), mul (y, a2));
 
-            // Mean magnitude over the channels, then the envelope.
-            const __m128 magnitude = abs (y);
-            float s = _mm_cvtss_f32 (magnitude);
+            // Mean magnitude over the channels (lane 0), then the envelope.
+            __m128 s = abs (y);
 
             if (n > 1)
-                s += _mm_cvtss_f32 (_mm_shuffle_ps (magnitude, magnitude, _MM_SHUFFLE (1, 1, 1, 1)));
+                s = _mm_add_ss (s, _mm_shuffle_ps (s, s, _MM_SHUFFLE (1, 1, 1, 1)));
 
-            s *= invN;
-            const bool rising = s > env;
-            env = (rising ? attackKeep : releaseKeep) * s + (rising ? attackCoeff : releaseCoeff) * env;
-            level[i] = env;
+            s = _mm_mul_ss (s, invNV);
+            const __m128 rising = _mm_cmplt_ss (env, s);
+            const __m128 attacked = _mm_add_ss (_mm_mul_ss (attackKeepV, s), _mm_mul_ss (attackV, env));
+            const __m128 released = _mm_add_ss (_mm_mul_ss (releaseKeepV, s), _mm_mul_ss (releaseV, env));
+            env = select (rising, attacked, released);
+            _mm_store_ss (level + i, env);
         }
 
-        envelope = env;
+        envelope = _mm_cvtss_f32 (env);
 
         alignas (16) float v1[4], v2[4];
         _mm_store_ps (v1, s1);

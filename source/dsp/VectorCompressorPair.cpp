@@ -70,28 +70,85 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
     // block's largest reduction follows from it alone, without a logarithm per sample.
     __m128 highest = _mm_setzero_ps();
 
-    // A chunk at a time: the detectors' recursion first, then the gain law over the whole chunk,
-    // whose evaluations are independent of each other (eight lanes where the processor has AVX2).
-    constexpr int chunk = 16;
-    alignas (32) float in[2][chunk], env[2][chunk];
+    // Eight samples at a time, in a pipeline of two steps: the detectors' recursion over a chunk
+    // (a chain of dependent steps that leaves the processor's units mostly idle), then the gain law
+    // over the chunk before it (evaluations independent of each other and of the recursion), so
+    // that the processor overlaps the two. Full chunks are read and written in place; a partial
+    // one is staged with padding, whose detector value of 0 lies below every threshold (gain 1).
+    constexpr int chunk = 8;
+    alignas (32) float staged[2][chunk], env[2][2][chunk];
     const bool wide = WideKernels::enabled();
+    const int channelsWritten = numChannels > 1 ? 2 : 1;
 
-    for (int start = 0; start < numSamples; start += chunk)
+    const auto applyGains = [&] (int buffer, float* const* samples)
+    {
+        for (int c = 0; c < channelsWritten; ++c)
+        {
+            if (wide)
+            {
+                WideKernels::applyGainLaw (env[buffer][c], samples[c], chunk, threshold, thresholdInverse, ratioInverse - 1.0f);
+                continue;
+            }
+
+            for (int i = 0; i < chunk; i += 4)
+            {
+                const __m128 e = _mm_load_ps (env[buffer][c] + i);
+                const __m128 below = _mm_cmplt_ps (e, thresholdV);
+
+                // Where every gain is 1 (a quiet passage) the samples stay as they are.
+                if (_mm_movemask_ps (below) != 0xf)
+                {
+                    const __m128 g = VectorMaths::pow (mul (e, thresholdInverseV), exponent);
+                    _mm_storeu_ps (samples[c] + i, mul (select (below, one, g), _mm_loadu_ps (samples[c] + i)));
+                }
+            }
+        }
+    };
+
+    int pending = -1;   // start of the chunk whose gains are still to be applied
+    int buffer = 0;
+
+    const auto finish = [&] (int start, int b)
     {
         const int len = numSamples - start < chunk ? numSamples - start : chunk;
-        const int padded = (len + 7) & ~7;
 
-        std::copy_n (left + start, len, in[0]);
-        std::copy_n (right + start, len, in[1]);
-        std::fill (in[0] + len, in[0] + padded, 0.0f);
-        std::fill (in[1] + len, in[1] + padded, 0.0f);
-
-        for (int i = 0; i < padded; i += 4)
+        if (len == chunk)
         {
-            const __m128 l = _mm_load_ps (in[0] + i), r = _mm_load_ps (in[1] + i);
-            const __m128 lo = abs (_mm_unpacklo_ps (l, r)), hi = abs (_mm_unpackhi_ps (l, r));
+            float* samples[] = { left + start, right + start };
+            applyGains (b, samples);
+            return;
+        }
+
+        float* samples[] = { staged[0], staged[1] };
+        applyGains (b, samples);
+
+        if (numChannels > 1)
+            std::copy_n (staged[1], len, right + start);
+        std::copy_n (staged[0], len, left + start);
+    };
+
+    for (int start = 0; start < numSamples; start += chunk, buffer ^= 1)
+    {
+        const int len = numSamples - start < chunk ? numSamples - start : chunk;
+        const float* l = left + start;
+        const float* r = right + start;
+
+        if (len < chunk)
+        {
+            // Only the last chunk is partial, so the staging area is free.
+            std::copy_n (l, len, staged[0]);
+            std::copy_n (r, len, staged[1]);
+            std::fill (staged[0] + len, staged[0] + chunk, 0.0f);
+            std::fill (staged[1] + len, staged[1] + chunk, 0.0f);
+            l = staged[0];
+            r = staged[1];
+        }
+
+        for (int i = 0; i < chunk; i += 4)
+        {
+            const __m128 lv = _mm_loadu_ps (l + i), rv = _mm_loadu_ps (r + i);
+            const __m128 lo = abs (_mm_unpacklo_ps (lv, rv)), hi = abs (_mm_unpackhi_ps (lv, rv));
             const __m128 x[4] = { lo, _mm_movehl_ps (lo, lo), hi, _mm_movehl_ps (hi, hi) };
-            // Padding has a detector value of 0: below every threshold, so its gain is 1.
             __m128 e[4] = { _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps() };
             const int steps = len - i < 4 ? (len - i > 0 ? len - i : 0) : 4;
 
@@ -105,36 +162,18 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
             }
 
             const __m128 a = _mm_movelh_ps (e[0], e[1]), b = _mm_movelh_ps (e[2], e[3]);
-            _mm_store_ps (env[0] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_store_ps (env[1] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+            _mm_store_ps (env[buffer][0] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_store_ps (env[buffer][1] + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
         }
 
-        for (int c = 0; c < 2; ++c)
-        {
-            if (wide)
-            {
-                WideKernels::applyGainLaw (env[c], in[c], padded, threshold, thresholdInverse, ratioInverse - 1.0f);
-                continue;
-            }
+        if (pending >= 0)
+            finish (pending, buffer ^ 1);
 
-            for (int i = 0; i < padded; i += 4)
-            {
-                const __m128 e = _mm_load_ps (env[c] + i);
-                const __m128 below = _mm_cmplt_ps (e, thresholdV);
-
-                // Where every gain is 1 (a quiet passage) the samples stay as they are.
-                if (_mm_movemask_ps (below) != 0xf)
-                {
-                    const __m128 g = VectorMaths::pow (mul (e, thresholdInverseV), exponent);
-                    _mm_store_ps (in[c] + i, mul (select (below, one, g), _mm_load_ps (in[c] + i)));
-                }
-            }
-        }
-
-        if (numChannels > 1)
-            std::copy_n (in[1], len, right + start);
-        std::copy_n (in[0], len, left + start);
+        pending = start;
     }
+
+    if (pending >= 0)
+        finish (pending, buffer ^ 1);
 
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, y);
