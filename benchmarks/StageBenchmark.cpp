@@ -5,6 +5,7 @@
 
 #include "BenchmarkSignal.h"
 #include "dsp/InputGuard.h"
+#include "dsp/DynamicsPass.h"
 #include "dsp/VocalChain.h"
 #include "dsp/PresetSettings.h"
 #include "processor/Parameters.h"
@@ -67,6 +68,36 @@ void BM_Stage_Saturation (benchmark::State& s)  { runStage<Saturation> (s); }
 void BM_Stage_Width (benchmark::State& s)       { runStage<StereoWidth> (s); }
 void BM_Stage_Reverb (benchmark::State& s)      { runStage<ReverbStage> (s); }
 
+// Compressors and de-esser with the "Wide" settings: one after the other, and in the one pass the
+// chain uses when both run.
+void runDynamics (benchmark::State& state, bool together)
+{
+    const auto settings = presetSettings ("Wide");
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) state.range (0), 2 };
+    CompressorPair compressors;
+    DeEsser deEsser;
+    compressors.prepare (spec);
+    deEsser.prepare (spec);
+    compressors.update (settings);
+    deEsser.update (settings);
+
+    run (state, [&] (const auto& block)
+    {
+        if (together && deEsser.startBlock (2))
+        {
+            DynamicsPass::process (compressors.getKernel(), deEsser.getKernel(), block.getChannelPointer (0),
+                                   block.getChannelPointer (1), (int) block.getNumSamples(), deEsser.getAmount());
+            return;
+        }
+
+        compressors.process (block);
+        deEsser.process (block);
+    });
+}
+
+void BM_Stage_DynamicsApart (benchmark::State& s)    { runDynamics (s, false); }
+void BM_Stage_DynamicsTogether (benchmark::State& s) { runDynamics (s, true); }
+
 // A real signal gives it nothing to replace: this is the cost of the check alone.
 void BM_Stage_InputGuard (benchmark::State& s)
 {
@@ -103,6 +134,8 @@ BENCHMARK (BM_Stage_GainsAndMeters)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_Tone)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_Compressors)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_DeEsser)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_DynamicsApart)->Arg (64)->Arg (512);
+BENCHMARK (BM_Stage_DynamicsTogether)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_Saturation)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_Width)->Arg (64)->Arg (512);
 BENCHMARK (BM_Stage_Reverb)->Arg (64)->Arg (512);

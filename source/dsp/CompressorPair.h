@@ -26,6 +26,9 @@ public:
     // The largest gain reduction of the last processed block on channel 0 or 1, in dB (0 or more).
     float getReductionDecibels (int channel) const noexcept  { return compressors.getReductionDecibels (channel); }
 
+    // For a pass that runs the compressors together with the stages around them.
+    VectorCompressorPair& getKernel() noexcept  { return compressors; }
+
 private:
     VectorCompressorPair compressors;
 

@@ -16,6 +16,10 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     reset();
     appliedFrequency = unapplied;
+
+    // They depend on the rate alone: worked out here rather than every block.
+    const float r = (float) sampleRate;
+    kernel.setTimeCoefficients (std::exp (-1.0f / (attackSeconds * r)), std::exp (-1.0f / (releaseSeconds * r)));
 }
 
 void DeEsser::reset() noexcept
@@ -32,20 +36,22 @@ void DeEsser::update (const ChainSettings& s)
         appliedFrequency = s.deEssFreq;
     }
 
-    const float r = (float) sampleRate;
-    kernel.setTimeCoefficients (std::exp (-1.0f / (attackSeconds * r)), std::exp (-1.0f / (releaseSeconds * r)));
-
     amount = s.deEssAmount;
 }
 
 void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto n = juce::jmin (block.getNumChannels(), (size_t) 2);
-    active = n > 0 && amount > amountFloor;
 
-    if (! active)
+    if (! startBlock (n))
         return;
 
     float* channels[] = { block.getChannelPointer (0), n > 1 ? block.getChannelPointer (1) : nullptr };
     kernel.process (channels, (int) n, (int) block.getNumSamples(), amount);
+}
+
+bool DeEsser::startBlock (size_t numChannels) noexcept
+{
+    active = numChannels > 0 && amount > amountFloor;
+    return active;
 }

@@ -21,6 +21,12 @@ public:
     // Does nothing at all (the detector stays where it is) while the amount is at its floor.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // For a pass that runs the kernel together with the stages before it: whether this block of
+    // numChannels needs the kernel at all (the decision process makes, and the readings follow it).
+    bool startBlock (size_t numChannels) noexcept;
+    LinkedDeEsser& getKernel() noexcept  { return kernel; }
+    float getAmount() const noexcept     { return amount; }
+
     // The largest gain reduction of the last processed block, in dB (0 or more); 0 while the
     // amount is at its floor.
     float getReductionDecibels() const noexcept  { return active ? kernel.getReductionDecibels() : 0.0f; }

@@ -97,15 +97,7 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
         for (int i = len; i < padded; ++i)
             level[i] = 0.0f;
 
-        // Gains: 1 / (1 + excess * slope), limited to [floor, 1].
-        for (int i = 0; i < padded; i += 4)
-        {
-            const __m128 excess = _mm_max_ps (sub (_mm_load_ps (level + i), set1 (threshold)), _mm_setzero_ps());
-            const __m128 g = _mm_div_ps (set1 (1.0f), add (set1 (1.0f), mul (excess, set1 (slope))));
-            const __m128 limited = _mm_min_ps (_mm_max_ps (g, set1 (gainFloor)), set1 (1.0f));
-            _mm_store_ps (level + i, limited);
-            lowest = _mm_min_ps (limited, lowest);
-        }
+        lowest = levelsToGains (level, padded, slope, lowest);
 
         for (int j = 0; j < n; ++j)
         {
@@ -120,9 +112,31 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
         }
     }
 
+    reduction = reductionOf (lowest);
+}
+
+__m128 LinkedDeEsser::levelsToGains (float* level, int padded, float slope, __m128 lowest) noexcept
+{
+    using namespace sse;
+
+    // Gains: 1 / (1 + excess * slope), limited to [floor, 1].
+    for (int i = 0; i < padded; i += 4)
+    {
+        const __m128 excess = _mm_max_ps (sub (_mm_load_ps (level + i), set1 (threshold)), _mm_setzero_ps());
+        const __m128 g = _mm_div_ps (set1 (1.0f), add (set1 (1.0f), mul (excess, set1 (slope))));
+        const __m128 limited = _mm_min_ps (_mm_max_ps (g, set1 (gainFloor)), set1 (1.0f));
+        _mm_store_ps (level + i, limited);
+        lowest = _mm_min_ps (limited, lowest);
+    }
+
+    return lowest;
+}
+
+float LinkedDeEsser::reductionOf (__m128 lowest) noexcept
+{
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, lowest);
     const float gain = std::min (std::min (lanes[0], lanes[1]), std::min (lanes[2], lanes[3]));
     // The gain lies between the floor and 1; a NaN would not pass the comparison.
-    reduction = gain < 1.0f ? -20.0f * std::log10 (gain) : 0.0f;
+    return gain < 1.0f ? -20.0f * std::log10 (gain) : 0.0f;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SseMaths.h"
+
 #include <array>
 
 // Broadband de-esser over one or two channels, linked: a high-passed copy of each channel is
@@ -32,6 +34,14 @@ public:
     std::array<float, 5> getDetectorCoefficients() const noexcept  { return coefficients; }
 
 private:
+    friend class DynamicsPass;
+
+    // Turns the envelope's levels into gains in place (padded a multiple of 4); returns the lowest
+    // gain so far, lane by lane.
+    static __m128 levelsToGains (float* level, int padded, float slope, __m128 lowest) noexcept;
+    // The reduction in dB of the lowest gain (lanes of levelsToGains's result).
+    static float reductionOf (__m128 lowest) noexcept;
+
     std::array<float, 5> coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
     // s1 and s2 of the detector filter, for channels 0 and 1.
     float state[2][2] {};

@@ -1,5 +1,6 @@
 #include "Saturation.h"
 
+#include "ExactlyEqual.h"
 #include "StageHelpers.h"
 #include "TanhSaturator.h"
 
@@ -10,6 +11,9 @@ constexpr float amountFloor = 0.01f;
 
 void Saturation::update (const ChainSettings& s) noexcept
 {
+    if (! exactlyEqual (s.satDrive, driveDecibels))
+        driveGain = StageHelpers::decibelsToGain (s.satDrive);
+
     driveDecibels = s.satDrive;
     mixPercent = s.satMix;
 }
@@ -19,7 +23,7 @@ void Saturation::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (driveDecibels <= amountFloor || mixPercent <= amountFloor)
         return;
 
-    const float d = StageHelpers::decibelsToGain (driveDecibels);
+    const float d = driveGain;
     const float m = mixPercent / 100.0f;
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
         TanhSaturator::process (block.getChannelPointer (ch), (int) block.getNumSamples(), d, m);

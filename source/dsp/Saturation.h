@@ -20,4 +20,6 @@ public:
 
 private:
     float driveDecibels = 0.0f, mixPercent = 0.0f;
+    // The drive as a gain, worked out when the setting moves rather than every block.
+    float driveGain = 1.0f;
 };

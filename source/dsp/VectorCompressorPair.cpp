@@ -57,9 +57,6 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
         return;
 
     const __m128 attackV = set1 (attackCte), releaseV = set1 (releaseCte);
-    const __m128 thresholdV = set1 (threshold), thresholdInverseV = set1 (thresholdInverse);
-    const __m128 exponent = set1 (ratioInverse - 1.0f), one = set1 (1.0f);
-
     float* left = channels[0];
     // A mono block runs the left channel in both lanes and keeps only lane 0's detector.
     float* right = numChannels > 1 ? channels[1] : channels[0];
@@ -70,39 +67,20 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
     // block's largest reduction follows from it alone, without a logarithm per sample.
     __m128 highest = _mm_setzero_ps();
 
-    // Eight samples at a time, in a pipeline of two steps: the detectors' recursion over a chunk
+    // A chunk at a time, in a pipeline of two steps: the detectors' recursion over a chunk
     // (a chain of dependent steps that leaves the processor's units mostly idle), then the gain law
     // over the chunk before it (evaluations independent of each other and of the recursion), so
     // that the processor overlaps the two. Full chunks are read and written in place; a partial
     // one is staged with padding, whose detector value of 0 lies below every threshold (gain 1).
-    constexpr int chunk = 8;
+    constexpr int chunk = chunkSize;
     alignas (32) float staged[2][chunk], env[2][2][chunk];
     const bool wide = WideKernels::enabled();
     const int channelsWritten = numChannels > 1 ? 2 : 1;
 
     const auto applyGains = [&] (int buffer, float* const* samples)
     {
-        for (int c = 0; c < channelsWritten; ++c)
-        {
-            if (wide)
-            {
-                WideKernels::applyGainLaw (env[buffer][c], samples[c], chunk, threshold, thresholdInverse, ratioInverse - 1.0f);
-                continue;
-            }
-
-            for (int i = 0; i < chunk; i += 4)
-            {
-                const __m128 e = _mm_load_ps (env[buffer][c] + i);
-                const __m128 below = _mm_cmplt_ps (e, thresholdV);
-
-                // Where every gain is 1 (a quiet passage) the samples stay as they are.
-                if (_mm_movemask_ps (below) != 0xf)
-                {
-                    const __m128 g = VectorMaths::pow (mul (e, thresholdInverseV), exponent);
-                    _mm_storeu_ps (samples[c] + i, mul (select (below, one, g), _mm_loadu_ps (samples[c] + i)));
-                }
-            }
-        }
+        const float* envelopes[] = { env[buffer][0], env[buffer][1] };
+        applyGainLaw (envelopes, samples, channelsWritten, chunk, wide);
     };
 
     int pending = -1;   // start of the chunk whose gains are still to be applied
@@ -189,6 +167,59 @@ void VectorCompressorPair::process (float* const* channels, int numChannels, int
 
     if (numChannels == 1)
         reduction[1] = reduction[0];
+}
+
+void VectorCompressorPair::applyGainLaw (const float* const* env, float* const* samples, int channels, int n,
+                                         bool wide) const noexcept
+{
+    using namespace sse;
+
+    if (wide)
+    {
+        WideKernels::applyGainLaw (env, samples, channels, n, threshold, thresholdInverse, ratioInverse - 1.0f);
+        return;
+    }
+
+    // Four registers at a time, so that their evaluations overlap: every four-sample vector of
+    // every channel.
+    using Four = VectorMaths::Bundle<VectorMaths::Sse2, 4>;
+    using Maths4 = VectorMaths::Maths<Four>;
+    const __m128 thresholdV = set1 (threshold), one = set1 (1.0f);
+
+    constexpr int most = 2 * chunkSize / 4;
+    const float* e[most];
+    float* x[most];
+    int count = 0;
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n && count < most; i += 4, ++count)
+        {
+            e[count] = env[c] + i;
+            x[count] = samples[c] + i;
+        }
+
+    // n is a multiple of 8, so count is even; a last pair goes with two unused registers.
+    for (int v = 0; v < count; v += 4)
+    {
+        Four::F level, below;
+        int quiet = 0xf;
+
+        for (int r = 0; r < 4; ++r)
+        {
+            level.v[r] = v + r < count ? _mm_loadu_ps (e[v + r]) : _mm_setzero_ps();
+            below.v[r] = _mm_cmplt_ps (level.v[r], thresholdV);
+            quiet &= _mm_movemask_ps (below.v[r]);
+        }
+
+        // Where every gain is 1 (a quiet passage) the samples stay as they are.
+        if (quiet == 0xf)
+            continue;
+
+        const auto g = Maths4::pow (Four::mul (level, Four::set1 (thresholdInverse)), Four::set1 (ratioInverse - 1.0f));
+
+        for (int r = 0; r < 4 && v + r < count; ++r)
+            _mm_storeu_ps (x[v + r], mul (select (below.v[r], one, g.v[r]), _mm_loadu_ps (x[v + r])));
+    }
 }
 
 float VectorCompressorPair::reductionAt (float detectorValue) const noexcept

@@ -27,7 +27,16 @@ public:
     float getReductionDecibels (int channel) const noexcept  { return reduction[channel > 0 ? 1 : 0]; }
 
 private:
+    friend class DynamicsPass;
+
+    // The gain law works on chunks of this many samples of one channel: enough independent
+    // evaluations to keep the processor busy.
+    static constexpr int chunkSize = 32;
+
     void update() noexcept;
+    // samples[c][i] *= gain (env[c][i]) for n samples (a multiple of 8, at most chunkSize) of each
+    // of `channels` channels.
+    void applyGainLaw (const float* const* env, float* const* samples, int channels, int n, bool wide) const noexcept;
     float timeConstant (float milliseconds) const noexcept;
     float reductionAt (float detectorValue) const noexcept;
 

@@ -2,6 +2,9 @@
 
 #include "SseMaths.h"
 
+#include <cstddef>
+#include <utility>
+
 // Vectorised single-precision functions, each within a few units in the last place of the C
 // library's own over the whole float range the signal chain uses (see the kernels' tests). Range
 // reduction and polynomials after Cephes' single-precision exp, log and tanh (S. Moshier). Inline,
@@ -135,6 +138,43 @@ struct Sse2
     static I addInt (I a, int b) noexcept         { return _mm_add_epi32 (a, _mm_set1_epi32 (b)); }
     static I shiftLeft23 (I a) noexcept           { return _mm_slli_epi32 (a, 23); }
     static I shiftRight23 (I a) noexcept          { return _mm_srli_epi32 (a, 23); }
+};
+
+// N registers of V side by side, every operation applied to all N before the next: N independent
+// evaluations of a function then interleave instruction by instruction, and the processor overlaps
+// their long chains of dependent steps instead of waiting on one chain at a time. Each register
+// goes through exactly V's operations, so the bits are V's.
+template <typename V, int N>
+struct Bundle
+{
+    struct F { typename V::F v[N]; };
+    struct I { typename V::I v[N]; };
+
+    template <typename R, typename Op, std::size_t... K>
+    static R each (Op op, std::index_sequence<K...>) noexcept  { return R { { op (K)... } }; }
+    template <typename R, typename Op>
+    static R each (Op op) noexcept                             { return each<R> (op, std::make_index_sequence<(std::size_t) N> {}); }
+
+    static F set1 (float x) noexcept              { return each<F> ([&] (std::size_t) { return V::set1 (x); }); }
+    static I setInt (int x) noexcept              { return each<I> ([&] (std::size_t) { return V::setInt (x); }); }
+    static F add (F a, F b) noexcept              { return each<F> ([&] (std::size_t k) { return V::add (a.v[k], b.v[k]); }); }
+    static F sub (F a, F b) noexcept              { return each<F> ([&] (std::size_t k) { return V::sub (a.v[k], b.v[k]); }); }
+    static F mul (F a, F b) noexcept              { return each<F> ([&] (std::size_t k) { return V::mul (a.v[k], b.v[k]); }); }
+    static F div (F a, F b) noexcept              { return each<F> ([&] (std::size_t k) { return V::div (a.v[k], b.v[k]); }); }
+    static F min (F a, F b) noexcept              { return each<F> ([&] (std::size_t k) { return V::min (a.v[k], b.v[k]); }); }
+    static F max (F a, F b) noexcept              { return each<F> ([&] (std::size_t k) { return V::max (a.v[k], b.v[k]); }); }
+    static F less (F a, F b) noexcept             { return each<F> ([&] (std::size_t k) { return V::less (a.v[k], b.v[k]); }); }
+    static F greater (F a, F b) noexcept          { return each<F> ([&] (std::size_t k) { return V::greater (a.v[k], b.v[k]); }); }
+    static F bitAnd (F a, F b) noexcept           { return each<F> ([&] (std::size_t k) { return V::bitAnd (a.v[k], b.v[k]); }); }
+    static F bitAndNot (F a, F b) noexcept        { return each<F> ([&] (std::size_t k) { return V::bitAndNot (a.v[k], b.v[k]); }); }
+    static F bitOr (F a, F b) noexcept            { return each<F> ([&] (std::size_t k) { return V::bitOr (a.v[k], b.v[k]); }); }
+    static I truncate (F a) noexcept              { return each<I> ([&] (std::size_t k) { return V::truncate (a.v[k]); }); }
+    static F toFloat (I a) noexcept               { return each<F> ([&] (std::size_t k) { return V::toFloat (a.v[k]); }); }
+    static F asFloat (I a) noexcept               { return each<F> ([&] (std::size_t k) { return V::asFloat (a.v[k]); }); }
+    static I asInt (F a) noexcept                 { return each<I> ([&] (std::size_t k) { return V::asInt (a.v[k]); }); }
+    static I addInt (I a, int b) noexcept         { return each<I> ([&] (std::size_t k) { return V::addInt (a.v[k], b); }); }
+    static I shiftLeft23 (I a) noexcept           { return each<I> ([&] (std::size_t k) { return V::shiftLeft23 (a.v[k]); }); }
+    static I shiftRight23 (I a) noexcept          { return each<I> ([&] (std::size_t k) { return V::shiftRight23 (a.v[k]); }); }
 };
 
 inline __m128 exp (__m128 x) noexcept                     { return Maths<Sse2>::exp (x); }

@@ -1,6 +1,7 @@
 #include "VocalChain.h"
 
 #include "InputGuard.h"
+#include "DynamicsPass.h"
 
 void VocalChain::prepare (double newSampleRate, int maximumBlockSize)
 {
@@ -63,18 +64,30 @@ void VocalChain::process (const juce::dsp::AudioBlock<float>& block, const Chain
 
     reduction = {};
 
-    if (! s.compBypass)
+    // Compression and de-esser in one pass where both run on a stereo block: the same results,
+    // with their chains of dependent steps overlapped.
+    if (! s.compBypass && ! s.characterBypass && block.getNumChannels() >= 2 && deEsser.startBlock (2))
     {
-        compressors.process (block);
-        reduction.compressorLeft = compressors.getReductionDecibels (0);
-        reduction.compressorRight = compressors.getReductionDecibels (1);
-    }
-
-    if (! s.characterBypass)
-    {
-        deEsser.process (block);
-        reduction.deEsser = deEsser.getReductionDecibels();
+        DynamicsPass::process (compressors.getKernel(), deEsser.getKernel(), block.getChannelPointer (0),
+                               block.getChannelPointer (1), (int) block.getNumSamples(), deEsser.getAmount());
+        reduction = { compressors.getReductionDecibels (0), compressors.getReductionDecibels (1), deEsser.getReductionDecibels() };
         saturation.process (block);
+    }
+    else
+    {
+        if (! s.compBypass)
+        {
+            compressors.process (block);
+            reduction.compressorLeft = compressors.getReductionDecibels (0);
+            reduction.compressorRight = compressors.getReductionDecibels (1);
+        }
+
+        if (! s.characterBypass)
+        {
+            deEsser.process (block);
+            reduction.deEsser = deEsser.getReductionDecibels();
+            saturation.process (block);
+        }
     }
 
     if (! s.spaceBypass)

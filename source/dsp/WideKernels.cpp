@@ -39,6 +39,20 @@ struct Avx2
 };
 
 using Maths = VectorMaths::Maths<Avx2>;
+// Four registers at a time: 32 samples whose evaluations overlap.
+using Four = VectorMaths::Bundle<Avx2, 4>;
+using Maths4 = VectorMaths::Maths<Four>;
+
+Four::F load4 (const float* p) noexcept
+{
+    return { { _mm256_loadu_ps (p), _mm256_loadu_ps (p + 8), _mm256_loadu_ps (p + 16), _mm256_loadu_ps (p + 24) } };
+}
+
+void store4 (float* p, const Four::F& x) noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        _mm256_storeu_ps (p + 8 * k, x.v[k]);
+}
 
 __m256 twice (__m128 x) noexcept   { return _mm256_insertf128_ps (_mm256_castps128_ps256 (x), x, 1); }
 __m256 pair (__m128 low, __m128 high) noexcept   { return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1); }
@@ -192,23 +206,62 @@ namespace WideKernels
 bool enabled() noexcept                        { return supported && allowed.load (std::memory_order_relaxed); }
 void setEnabled (bool shouldBeEnabled) noexcept { allowed.store (shouldBeEnabled, std::memory_order_relaxed); }
 
-void applyGainLaw (const float* env, float* samples, int n, float threshold, float thresholdInverse,
-                   float exponent) noexcept
+void applyGainLaw (const float* const* env, float* const* samples, int channels, int n, float threshold,
+                   float thresholdInverse, float exponent) noexcept
 {
     const __m256 t = _mm256_set1_ps (threshold), tInv = _mm256_set1_ps (thresholdInverse);
     const __m256 k = _mm256_set1_ps (exponent), one = _mm256_set1_ps (1.0f);
 
-    for (int i = 0; i < n; i += 8)
+    // Every eight-sample vector of every channel, four at a time.
+    constexpr int most = 64;
+    const float* e[most];
+    float* x[most];
+    int count = 0;
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n && count < most; i += 8, ++count)
+        {
+            e[count] = env[c] + i;
+            x[count] = samples[c] + i;
+        }
+
+    int v = 0;
+
+    for (; v + 4 <= count; v += 4)
     {
-        const __m256 e = _mm256_loadu_ps (env + i);
-        const __m256 below = _mm256_cmp_ps (e, t, _CMP_LT_OS);
+        Four::F level, below;
+        int quiet = 0xff;
+
+        for (int r = 0; r < 4; ++r)
+        {
+            level.v[r] = _mm256_loadu_ps (e[v + r]);
+            below.v[r] = _mm256_cmp_ps (level.v[r], t, _CMP_LT_OS);
+            quiet &= _mm256_movemask_ps (below.v[r]);
+        }
 
         // Where every gain is 1 the samples stay as they are.
+        if (quiet == 0xff)
+            continue;
+
+        const auto g = Maths4::pow (Four::mul (level, Four::set1 (thresholdInverse)), Four::set1 (exponent));
+
+        for (int r = 0; r < 4; ++r)
+        {
+            const __m256 gain = _mm256_or_ps (_mm256_and_ps (below.v[r], one), _mm256_andnot_ps (below.v[r], g.v[r]));
+            _mm256_storeu_ps (x[v + r], _mm256_mul_ps (gain, _mm256_loadu_ps (x[v + r])));
+        }
+    }
+
+    for (; v < count; ++v)
+    {
+        const __m256 level = _mm256_loadu_ps (e[v]);
+        const __m256 below = _mm256_cmp_ps (level, t, _CMP_LT_OS);
+
         if (_mm256_movemask_ps (below) != 0xff)
         {
-            const __m256 g = Maths::pow (_mm256_mul_ps (e, tInv), k);
+            const __m256 g = Maths::pow (_mm256_mul_ps (level, tInv), k);
             const __m256 gain = _mm256_or_ps (_mm256_and_ps (below, one), _mm256_andnot_ps (below, g));
-            _mm256_storeu_ps (samples + i, _mm256_mul_ps (gain, _mm256_loadu_ps (samples + i)));
+            _mm256_storeu_ps (x[v], _mm256_mul_ps (gain, _mm256_loadu_ps (x[v])));
         }
     }
 }
@@ -220,6 +273,13 @@ void saturate (float* samples, int n, float drive, float mix) noexcept
     { return _mm256_add_ps (x, _mm256_mul_ps (m, _mm256_sub_ps (Maths::tanh (_mm256_mul_ps (d, x)), x))); };
 
     int i = 0;
+
+    for (; i + 32 <= n; i += 32)
+    {
+        const auto x = load4 (samples + i);
+        const auto shaped = Four::add (x, Four::mul (Four::set1 (mix), Four::sub (Maths4::tanh (Four::mul (Four::set1 (drive), x)), x)));
+        store4 (samples + i, shaped);
+    }
 
     for (; i + 8 <= n; i += 8)
         _mm256_storeu_ps (samples + i, shape (_mm256_loadu_ps (samples + i)));
@@ -236,6 +296,7 @@ void saturate (float* samples, int n, float drive, float mix) noexcept
             samples[i + j] = tail[j];
     }
 }
+
 ReverbGroup::Function reverbGroup (bool stereo) noexcept
 {
     return stereo ? &reverbGroups<true> : &reverbGroups<false>;

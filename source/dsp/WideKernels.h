@@ -12,9 +12,10 @@ bool enabled() noexcept;
 // Tests: false runs the SSE2 loops only.
 void setEnabled (bool shouldBeEnabled) noexcept;
 
-// samples[i] *= env[i] < threshold ? 1 : pow (env[i] * thresholdInverse, exponent); n a multiple of 8.
-void applyGainLaw (const float* env, float* samples, int n, float threshold, float thresholdInverse,
-                   float exponent) noexcept;
+// samples[c][i] *= env[c][i] < threshold ? 1 : pow (env[c][i] * thresholdInverse, exponent), for
+// each of `channels` channels; n a multiple of 8, channels * n at most 512.
+void applyGainLaw (const float* const* env, float* const* samples, int channels, int n, float threshold,
+                   float thresholdInverse, float exponent) noexcept;
 
 // samples[i] += mix * (tanh (drive * samples[i]) - samples[i]), for any n.
 void saturate (float* samples, int n, float drive, float mix) noexcept;
