@@ -147,8 +147,8 @@ struct Sse2
 template <typename V, int N>
 struct Bundle
 {
-    struct F { typename V::F v[N]; };
-    struct I { typename V::I v[N]; };
+    struct F { typename V::F v[(std::size_t) N]; };
+    struct I { typename V::I v[(std::size_t) N]; };
 
     template <typename R, typename Op, std::size_t... K>
     static R each (Op op, std::index_sequence<K...>) noexcept  { return R { { op (K)... } }; }
