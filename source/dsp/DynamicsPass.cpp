@@ -6,33 +6,6 @@
 
 namespace
 {
-// The de-esser's constant terms.
-struct DeEsserTerms
-{
-    __m128 b0, b1, b2, a1, a2;
-    __m128 attackCoeff, releaseCoeff, attackKeep, releaseKeep;
-};
-
-// One step of the de-esser's detector on sample d: the high-passed copy of both channels in the
-// framework's filter arithmetic, their mean magnitude, the envelope (lane 0), kept in `level`.
-inline void deEssStep (const DeEsserTerms& k, __m128& s1, __m128& s2, __m128& envelope, const float* left,
-                       const float* right, int d, float* level) noexcept
-{
-    using namespace sse;
-    const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + d), _mm_load_ss (right + d));
-    const __m128 y = add (mul (x, k.b0), s1);
-    s1 = add (sub (mul (x, k.b1), mul (y, k.a1)), s2);
-    s2 = sub (mul (x, k.b2), mul (y, k.a2));
-
-    __m128 s = abs (y);
-    s = _mm_mul_ss (_mm_add_ss (s, _mm_shuffle_ps (s, s, _MM_SHUFFLE (1, 1, 1, 1))), _mm_set_ss (1.0f / 2.0f));
-    const __m128 rising = _mm_cmplt_ss (envelope, s);
-    const __m128 attacked = _mm_add_ss (_mm_mul_ss (k.attackKeep, s), _mm_mul_ss (k.attackCoeff, envelope));
-    const __m128 released = _mm_add_ss (_mm_mul_ss (k.releaseKeep, s), _mm_mul_ss (k.releaseCoeff, envelope));
-    envelope = select (rising, attacked, released);
-    _mm_store_ss (level, envelope);
-}
-
 // The framework's snap of filter state: anything within 1e-8 of zero becomes 0.
 inline __m128 snap (__m128 v) noexcept
 {
@@ -62,10 +35,8 @@ void DynamicsPass::process (VectorCompressorPair& compressors, LinkedDeEsser& de
     __m128 highest = _mm_setzero_ps();
     alignas (32) float detected[2][detectorRing];
 
-    const auto& c = deEsser.coefficients;
-    const DeEsserTerms terms { set1 (c[0]), set1 (c[1]), set1 (c[2]), set1 (c[3]), set1 (c[4]),
-                               _mm_set_ss (deEsser.attackCoeff), _mm_set_ss (deEsser.releaseCoeff),
-                               _mm_set_ss (1.0f - deEsser.attackCoeff), _mm_set_ss (1.0f - deEsser.releaseCoeff) };
+    // The de-esser: its detector filter (both channels), then the envelope in lane 0.
+    const auto terms = deEsser.terms();
     __m128 s1 = _mm_setr_ps (deEsser.state[0][0], deEsser.state[1][0], 0.0f, 0.0f);
     __m128 s2 = _mm_setr_ps (deEsser.state[0][1], deEsser.state[1][1], 0.0f, 0.0f);
     __m128 envelope = _mm_set_ss (deEsser.envelope);
@@ -80,22 +51,16 @@ void DynamicsPass::process (VectorCompressorPair& compressors, LinkedDeEsser& de
         std::fill (gains + len, gains + chunk, 0.0f);   // padding: a gain of 1
         lowest = LinkedDeEsser::levelsToGains (gains, chunk, slope, lowest);
 
-        if (len == chunk)
-        {
-            for (int i = 0; i < chunk; i += 4)
-            {
-                const __m128 g = _mm_load_ps (gains + i);
-                _mm_storeu_ps (left + start + i, mul (_mm_loadu_ps (left + start + i), g));
-                _mm_storeu_ps (right + start + i, mul (_mm_loadu_ps (right + start + i), g));
-            }
-            return;
-        }
+        LinkedDeEsser::applyGains (left + start, gains, len);
+        LinkedDeEsser::applyGains (right + start, gains, len);
+    };
 
-        for (int i = 0; i < len; ++i)
-        {
-            left[start + i] *= gains[i];
-            right[start + i] *= gains[i];
-        }
+    // One step of the de-esser's detector on sample d, its envelope kept in `level`.
+    const auto deEssStep = [&] (int d)
+    {
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + d), _mm_load_ss (right + d));
+        envelope = LinkedDeEsser::step (terms, x, true, s1, s2, envelope);
+        _mm_store_ss (level + (d & (levelRing - 1)), envelope);
     };
 
     for (int start = 0; start < numSamples; start += chunk)
@@ -116,7 +81,7 @@ void DynamicsPass::process (VectorCompressorPair& compressors, LinkedDeEsser& de
             _mm_store_ss (detected[1] + slot, _mm_shuffle_ps (detector, detector, _MM_SHUFFLE (1, 1, 1, 1)));
 
             if (o >= lag)
-                deEssStep (terms, s1, s2, envelope, left, right, o - lag, level + ((o - lag) & (levelRing - 1)));
+                deEssStep (o - lag);
         }
 
         if (end - start < chunk)
@@ -164,7 +129,7 @@ void DynamicsPass::process (VectorCompressorPair& compressors, LinkedDeEsser& de
     // The de-esser's last steps.
     for (int d = std::max (0, numSamples - lag); d < numSamples; ++d)
     {
-        deEssStep (terms, s1, s2, envelope, left, right, d, level + (d & (levelRing - 1)));
+        deEssStep (d);
 
         if ((d & (chunk - 1)) == chunk - 1)
         {

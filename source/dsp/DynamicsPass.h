@@ -8,7 +8,7 @@
 //
 // Both are recursions whose every sample waits for the one before it, which leaves most of the
 // processor idle. Here their steps share one loop: the de-esser runs 16 samples behind the
-// compressor's detectors, on samples whose compressor gain (worked out eight at a time) is already
+// compressor's detectors, on samples whose compressor gain (worked out 16 at a time) is already
 // applied, so the two chains overlap.
 class DynamicsPass
 {

@@ -33,17 +33,13 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
         return;
 
     const float slope = amount / 100.0f * scale;
-    const float invN = 1.0f / (float) n;
-    const __m128 attackV = _mm_set_ss (attackCoeff), releaseV = _mm_set_ss (releaseCoeff);
-    const __m128 attackKeepV = _mm_set_ss (1.0f - attackCoeff), releaseKeepV = _mm_set_ss (1.0f - releaseCoeff);
-    const __m128 invNV = _mm_set_ss (invN);
+    const Terms k = terms();
+    const bool stereo = n > 1;
 
     alignas (16) float level[chunkSize];
     // The block's lowest gain; padding has a gain of 1.
     __m128 lowest = set1 (1.0f);
 
-    const __m128 b0 = set1 (coefficients[0]), b1 = set1 (coefficients[1]), b2 = set1 (coefficients[2]);
-    const __m128 a1 = set1 (coefficients[3]), a2 = set1 (coefficients[4]);
     const float* left = channels[0];
     // A mono block runs the left channel in both lanes and keeps only lane 0's state.
     const float* right = n > 1 ? channels[1] : channels[0];
@@ -55,30 +51,12 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
 
         __m128 s1 = _mm_setr_ps (state[0][0], state[1][0], 0.0f, 0.0f);
         __m128 s2 = _mm_setr_ps (state[0][1], state[1][1], 0.0f, 0.0f);
-        // The envelope's recursion without a branch: a rise or fall on a rectified signal is as
-        // good as random, and a mispredicted branch costs more than working out both outcomes.
-        // Each outcome is the same arithmetic as (1 - k) * s + k * env with its own k.
         __m128 env = _mm_set_ss (envelope);
 
         for (int i = 0; i < len; ++i)
         {
-            // The high-passed copy, both channels at once, in the framework's filter arithmetic.
             const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + start + i), _mm_load_ss (right + start + i));
-            const __m128 y = add (mul (x, b0), s1);
-            s1 = add (sub (mul (x, b1), mul (y, a1)), s2);
-            s2 = sub (mul (x, b2), mul (y, a2));
-
-            // Mean magnitude over the channels (lane 0), then the envelope.
-            __m128 s = abs (y);
-
-            if (n > 1)
-                s = _mm_add_ss (s, _mm_shuffle_ps (s, s, _MM_SHUFFLE (1, 1, 1, 1)));
-
-            s = _mm_mul_ss (s, invNV);
-            const __m128 rising = _mm_cmplt_ss (env, s);
-            const __m128 attacked = _mm_add_ss (_mm_mul_ss (attackKeepV, s), _mm_mul_ss (attackV, env));
-            const __m128 released = _mm_add_ss (_mm_mul_ss (releaseKeepV, s), _mm_mul_ss (releaseV, env));
-            env = select (rising, attacked, released);
+            env = step (k, x, stereo, s1, s2, env);
             _mm_store_ss (level + i, env);
         }
 
@@ -100,19 +78,18 @@ void LinkedDeEsser::process (float* const* channels, int numChannels, int numSam
         lowest = levelsToGains (level, padded, slope, lowest);
 
         for (int j = 0; j < n; ++j)
-        {
-            float* out = channels[j] + start;
-            int i = 0;
-
-            for (; i + 4 <= len; i += 4)
-                _mm_storeu_ps (out + i, mul (_mm_loadu_ps (out + i), _mm_load_ps (level + i)));
-
-            for (; i < len; ++i)
-                out[i] *= level[i];
-        }
+            applyGains (channels[j] + start, level, len);
     }
 
     reduction = reductionOf (lowest);
+}
+
+LinkedDeEsser::Terms LinkedDeEsser::terms() const noexcept
+{
+    using namespace sse;
+    return { set1 (coefficients[0]), set1 (coefficients[1]), set1 (coefficients[2]), set1 (coefficients[3]),
+             set1 (coefficients[4]), _mm_set_ss (attackCoeff), _mm_set_ss (releaseCoeff),
+             _mm_set_ss (1.0f - attackCoeff), _mm_set_ss (1.0f - releaseCoeff) };
 }
 
 __m128 LinkedDeEsser::levelsToGains (float* level, int padded, float slope, __m128 lowest) noexcept
